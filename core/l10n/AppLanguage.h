@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace norvane {
+
+/// The interface language; raw values "zh-Hans" and "en".
+enum class AppLanguage { chinese, english };
+
+std::string_view rawValue(AppLanguage language);
+std::optional<AppLanguage> appLanguageFromRawValue(std::string_view text);
+/// "中文" / "English", never translated.
+std::string_view title(AppLanguage language);
+
+} // namespace norvane
