@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,9 @@ namespace norvane {
 
 /// The interface language; raw values "zh-Hans" and "en".
 enum class AppLanguage { chinese, english };
+
+/// In the order the settings offer them.
+constexpr std::array<AppLanguage, 2> allAppLanguages { AppLanguage::chinese, AppLanguage::english };
 
 std::string_view rawValue(AppLanguage language);
 std::optional<AppLanguage> appLanguageFromRawValue(std::string_view text);

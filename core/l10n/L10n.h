@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,18 @@ public:
 
     /// Number of rows in the table (for integrity tests).
     static std::size_t tableSize();
+
+    /// One row of the built-in table: the Chinese key and its English text.
+    struct Row {
+        std::string_view key;
+        std::string_view english;
+    };
+
+    /// Every row of the table, in its constant order (for integrity tests).
+    static std::span<const Row> rows();
+
+    /// Key of the About card's maker line ("制作人：" and the name), passed to t() whole.
+    static constexpr std::string_view makerLineKey = "制作人：林野";
 };
 
 } // namespace norvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 
 namespace norvane {
@@ -23,3 +25,8 @@ struct CropAdjustment {
 };
 
 } // namespace norvane
+
+template <>
+struct std::hash<norvane::CropAdjustment> {
+    std::size_t operator()(const norvane::CropAdjustment& crop) const noexcept;
+};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
@@ -32,3 +33,8 @@ struct HSLMixer {
 };
 
 } // namespace norvane
+
+template <>
+struct std::hash<norvane::HSLMixer> {
+    std::size_t operator()(const norvane::HSLMixer& mixer) const noexcept;
+};

@@ -26,6 +26,7 @@ struct Date {
 };
 
 /// "YYYY-MM-DDTHH:MM:SSZ" in UTC; the fraction of a second is dropped (rounded toward −∞).
+/// "" for a date that is not finite or lies outside the years 0000…9999.
 std::string formatISO8601(Date date);
 
 /// Reads exactly "YYYY-MM-DDTHH:MM:SSZ" (no fraction, no offset); nullopt otherwise.

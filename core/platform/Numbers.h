@@ -17,7 +17,8 @@ std::string formatShortest(double value);
 std::string formatFixed(double value, int decimals, bool withPlus = false);
 
 /// Whole text must be consumed; no surrounding spaces. A single leading "+" is accepted only when
-/// allowPlus. Non-finite results ("inf", "nan", overflow) are refused.
+/// allowPlus. Non-finite results ("inf", "nan", overflow) and values out of range (also below the
+/// smallest subnormal, "1e-400") are refused.
 std::optional<double> parseDouble(std::string_view text, bool allowPlus = false);
 std::optional<int64_t> parseInteger(std::string_view text, bool allowPlus = false);
 

@@ -58,6 +58,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<std::shared_ptr<Operation>> m_pending;
+    std::vector<std::shared_ptr<Operation>> m_active; ///< running now; cancelAll flags them too
     std::vector<std::thread> m_workers;
     std::size_t m_running = 0;
     std::size_t m_idleWorkers = 0;

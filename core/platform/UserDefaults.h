@@ -21,7 +21,8 @@ public:
     /// Loads the file when it exists; an unreadable file is set aside and the store starts empty.
     explicit UserDefaults(std::string filePath);
 
-    /// The process-wide store: $XDG_CONFIG_HOME/Norvane/settings.json. Created on first use.
+    /// The process-wide store: $XDG_CONFIG_HOME/Norvane/settings.json. Created on first use; the
+    /// folder is made on the first write. With no usable home the store lives in memory only.
     static UserDefaults& standard();
 
     const std::string& filePath() const { return m_filePath; }
@@ -36,6 +37,8 @@ public:
     std::optional<std::string> string(const std::string& key) const;
     std::optional<Bytes> bytes(const std::string& key) const;
 
+    /// Stores the value and rewrites the file. A failed write is reported on stderr and the value
+    /// stays in memory (later changes try the write again); it never throws for that.
     void set(const std::string& key, Value value);
     void set(const std::string& key, const char* text) { set(key, Value(std::string(text))); }
     void remove(const std::string& key);

@@ -11,10 +11,16 @@ struct AppIdentity {
     static constexpr const char* supportDirectoryName = "Norvane";
     /// Names the caches folder under $XDG_CACHE_HOME and prefixes queue labels.
     static constexpr const char* bundleIdentifier = "org.norvane.Norvane";
+    /// The caches folder's name; the same text as bundleIdentifier.
+    static constexpr const char* cacheDirectoryName = bundleIdentifier;
 
     /// $XDG_DATA_HOME/Norvane, created when missing; nullopt when there is no data home or the
     /// folder cannot be created. Shared by the three stores.
     static std::optional<std::string> supportDirectory();
+    /// $XDG_DATA_HOME/Norvane without touching the disk; nullopt only when there is no data home.
+    /// Lets a store keep its file location when the folder cannot be created, so that a later
+    /// write reports the failure.
+    static std::optional<std::string> supportDirectoryPath();
     /// $XDG_CACHE_HOME/org.norvane.Norvane (not created); nullopt without a cache home.
     static std::optional<std::string> cachesDirectory();
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Makers of small photo files for tests. Each writes one file and returns its path; each throws
@@ -18,6 +19,17 @@ struct Rgba {
 Rgba patternPixel(int x, int y, int width, int height);
 /// The pattern as tightly packed RGBA8 rows.
 std::vector<uint8_t> patternPixels(int width, int height);
+/// The raster an oriented file stores so that, once its EXIF/TIFF orientation (1…8) is applied,
+/// the upright picture is the width × height pattern: the inverse of the orientation's transform.
+/// For orientations 5…8 the stored raster is height × width. Tightly packed RGBA8 rows.
+std::vector<uint8_t> storedPatternPixels(int width, int height, int orientation);
+/// Width and height of the stored raster for an upright width × height picture.
+inline std::pair<int, int> storedSize(int width, int height, int orientation)
+{
+    if (orientation >= 5 && orientation <= 8)
+        return { height, width };
+    return { width, height };
+}
 
 struct ExifFields {
     int orientation = 0; ///< 0 = no orientation tag; 1…8 otherwise
@@ -34,6 +46,9 @@ struct ExifFields {
     int meteringMode = -1; ///< -1 = not written
 };
 
+/// width × height is the upright picture; with an orientation the file stores
+/// storedPatternPixels(), so a decoder that applies the orientation yields patternPixel().
+/// Chroma is not subsampled (4:4:4), so colours stay true up to the quadrant edges.
 struct JpegOptions {
     int width = 64;
     int height = 48;
@@ -43,13 +58,16 @@ struct JpegOptions {
     /// main picture; 0 = none.
     int thumbnailWidth = 0;
     int thumbnailHeight = 0;
-    bool displayP3Profile = false; ///< embed a Display P3 ICC profile (pixels encoded as P3)
+    /// Embed a Display P3 ICC profile (D65, sRGB tone curve) and store the pattern converted from
+    /// sRGB to P3, so that a colour-managed decode looks like the sRGB pattern.
+    bool displayP3Profile = false;
     /// Solid colour instead of the pattern when set (alpha ignored).
     bool solid = false;
     Rgba solidColor { 0, 0, 0, 255 };
 };
 std::string makeJpeg(const std::string& path, const JpegOptions& options = {});
 
+/// RGB or RGBA (straight, not premultiplied, alpha), 16-bit samples are the 8-bit value × 257.
 struct PngOptions {
     int width = 64;
     int height = 48;
@@ -58,6 +76,8 @@ struct PngOptions {
 };
 std::string makePng(const std::string& path, const PngOptions& options = {});
 
+/// Uncompressed, RGB, one strip. Like JPEG, width × height is the upright picture and the file
+/// stores storedPatternPixels() with the ORIENTATION tag. 16-bit samples are the 8-bit value × 257.
 struct TiffOptions {
     int width = 64;
     int height = 48;
@@ -66,6 +86,9 @@ struct TiffOptions {
 };
 std::string makeTiff(const std::string& path, const TiffOptions& options = {});
 
+/// BI_RGB bitmaps written by hand: rows bottom-up (rgb24TopDown: negative height, top-down), each
+/// padded to 4 bytes. rgb32 stores B, G, R and an unused byte written 0 (BI_RGB has no alpha, so
+/// the picture is opaque). palette8 has a 4-entry colour table.
 enum class BmpKind { rgb24, rgb32, palette8, rgb24TopDown };
 struct BmpOptions {
     int width = 64;
@@ -81,12 +104,18 @@ struct WebpOptions {
 };
 std::string makeWebp(const std::string& path, const WebpOptions& options = {});
 
+/// Encoded with libheif's HEVC (x265) encoder; throws when libheif has none, so tests that need a
+/// HEIC should catch that and skip.
 struct HeicOptions {
     int width = 64;
     int height = 48;
 };
 std::string makeHeic(const std::string& path, const HeicOptions& options = {});
 
+/// A minimal uncompressed DNG that LibRaw opens: 16-bit RGGB CFA data in a SubIFD (the mosaiced
+/// pattern, white level 4095, black 0, camera space = linear sRGB, neutral white balance) and the
+/// JPEG preview in IFD0 (NewSubFileType 1). Without a preview the CFA is IFD0. Make "Norvane Test",
+/// model "CFA Fixture".
 struct DngOptions {
     int width = 64; ///< CFA size
     int height = 48;
@@ -97,13 +126,16 @@ std::string makeDng(const std::string& path, const DngOptions& options = {});
 
 enum class BadKind {
     empty, ///< zero bytes
-    truncatedJpeg, ///< a valid JPEG cut after half its bytes
+    truncatedJpeg, ///< a valid 256 × 192 JPEG cut halfway through its scan data (headers whole)
     randomBytes, ///< 4 KiB of fixed pseudo-random bytes
-    hugePngHeader, ///< a PNG whose IHDR claims 100000 × 100000
+    hugePngHeader, ///< a PNG whose IHDR (valid CRC) claims 100000 × 100000 RGB8, an
+                   ///< IDAT holding no pixels, IEND
 };
 std::string makeBadFile(const std::string& path, BadKind kind);
 
-/// A solid-colour JPEG whose average luminance is about the given 0…1 value (for dark-photo tests).
-std::string makeJpegWithLuminance(const std::string& path, double luminance, int width = 64, int height = 48);
+/// A solid grey JPEG whose average luminance is about the given 0…1 value (for dark-photo tests):
+/// grey round(luminance × 255), so any luminance weighting gives the same average.
+std::string makeJpegWithLuminance(
+    const std::string& path, double luminance, int width = 64, int height = 48);
 
 } // namespace norvane::test

@@ -1,0 +1,230 @@
+#include "export/ExportEngine.h"
+
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace norvane {
+
+namespace {
+
+    struct ParallelExportState {
+        std::mutex lock;
+        std::size_t nextIndex = 0;
+        int successes = 0;
+        std::vector<ExportFailure> failures;
+        int64_t totalBytes = 0;
+        int processed = 0;
+    };
+
+    constexpr int jobsBetweenCacheClears = 32;
+
+    std::string messageOf(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            // A photo too large for memory fails alone instead of ending the batch.
+            return "Out of memory";
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "Unknown error";
+        }
+    }
+
+    int64_t writtenSize(const std::string& path)
+    {
+        auto info = files::stat(path, false);
+        return info ? info->size : 0;
+    }
+
+    // The gate of the worker loop: false when the worker must stop.
+    bool gate(ExportControl* control) { return !control || control->waitUntilReady(); }
+
+    std::string runJob(const ExportEngine::Job& job, const ExportRequest& request,
+        ExportFormat format, ExportQualityTier tier, std::string& message)
+    {
+        try {
+            return job(request, format, tier);
+        } catch (...) {
+            message = messageOf(std::current_exception());
+            return {};
+        }
+    }
+
+} // namespace
+
+std::function<void()>& ExportEngine::cacheClearer()
+{
+    static std::function<void()> clearer = [] { };
+    return clearer;
+}
+
+ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& requests,
+    ExportFormat format, ExportQualityTier tier, int maxConcurrent, ExportControl* control,
+    const Progress& progress, const Job& job)
+{
+    if (requests.empty())
+        return ExportReport { 0, {}, control && control->isCancelled(), 0, 0 };
+
+    ParallelExportState state;
+    const int total = static_cast<int>(requests.size());
+    const int workerCount = std::max(std::min(total, maxConcurrent), 1);
+    auto clearCaches = [] {
+        if (auto& clear = cacheClearer())
+            clear();
+    };
+
+    auto worker = [&] {
+        int sinceClear = 0;
+        while (true) {
+            if (!gate(control))
+                break;
+            std::size_t index;
+            {
+                std::lock_guard lock(state.lock);
+                if (state.nextIndex >= requests.size())
+                    break;
+                index = state.nextIndex++;
+            }
+            // A job claimed while the batch was being paused waits here; after a cancel it is
+            // dropped without being counted.
+            if (!gate(control))
+                break;
+
+            const ExportRequest& request = requests[index];
+            std::string message;
+            std::string written = runJob(job, request, format, tier, message);
+            int done;
+            if (written.empty()) {
+                if (message.empty())
+                    message = "Could not write: " + files::lastPathComponent(request.outputPath);
+                std::lock_guard lock(state.lock);
+                state.failures.push_back(ExportFailure { request.source, message });
+                done = ++state.processed;
+            } else {
+                int64_t bytes = writtenSize(written);
+                std::lock_guard lock(state.lock);
+                ++state.successes;
+                state.totalBytes += bytes;
+                done = ++state.processed;
+            }
+            if (progress)
+                progress(done, total);
+
+            if (++sinceClear == jobsBetweenCacheClears) {
+                clearCaches();
+                sinceClear = 0;
+            }
+        }
+        clearCaches();
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(workerCount - 1);
+    for (int i = 1; i < workerCount; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& thread : threads)
+        thread.join();
+
+    ExportReport report;
+    report.cancelled = control && control->isCancelled();
+    {
+        std::lock_guard lock(state.lock);
+        report.successes = state.successes;
+        report.failures = state.failures;
+        report.totalBytes = state.totalBytes;
+        report.processed = state.processed;
+    }
+    clearCaches();
+    return report;
+}
+
+std::vector<ExportFailure> ExportEngine::exportSequentially(const std::vector<ExportRequest>& requests,
+    ExportFormat format, ExportQualityTier tier, const Progress& progress, const Job& job)
+{
+    std::vector<ExportFailure> failures;
+    const int total = static_cast<int>(requests.size());
+    for (int i = 0; i < total; ++i) {
+        std::string message;
+        if (runJob(job, requests[i], format, tier, message).empty()) {
+            if (message.empty())
+                message = "Could not write: " + files::lastPathComponent(requests[i].outputPath);
+            failures.push_back(ExportFailure { requests[i].source, message });
+        }
+        if (progress)
+            progress(i + 1, total);
+    }
+    return failures;
+}
+
+std::string ExportEngine::uniqueURL(const std::string& fileName, const std::string& folder,
+    ExportFormat format, const std::function<bool(const std::string&)>& fileExists)
+{
+    std::string base = fileName;
+    // The last extension goes, unless the only dot starts the name.
+    if (auto dot = base.rfind('.'); dot != std::string::npos && dot != 0)
+        base.erase(dot);
+    const std::string ext(fileExtension(format));
+    std::string prefix = folder;
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+
+    std::string candidate = prefix + base + "." + ext;
+    for (uint64_t n = 2; fileExists(candidate); ++n)
+        candidate = prefix + base + " " + std::to_string(n) + "." + ext;
+    return candidate;
+}
+
+std::string ExportEngine::uniqueJPEGURL(const std::string& fileName, const std::string& folder,
+    const std::function<bool(const std::string&)>& fileExists)
+{
+    return uniqueURL(fileName, folder, ExportFormat::jpeg, fileExists);
+}
+
+bool ExportEngine::existsOnDisk(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string ExportEngine::placeWithoutReplacing(const std::string& temporaryPath,
+    const std::string& desiredPath, const std::string& sourceName, ExportFormat format)
+{
+    const std::string folder = files::deletingLastPathComponent(desiredPath);
+    std::string target = desiredPath;
+    while (true) {
+        int result = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(),
+            RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // File systems without RENAME_NOREPLACE: link(2) also refuses an existing name.
+            result = ::link(temporaryPath.c_str(), target.c_str());
+            if (result == 0)
+                ::unlink(temporaryPath.c_str());
+        }
+        if (result == 0)
+            return target;
+        if (errno != EEXIST) {
+            int code = errno;
+            throw FileError("Could not write: " + files::lastPathComponent(target) + " ("
+                    + std::strerror(code) + ")",
+                code);
+        }
+        // Someone put a file at the reserved name after the batch started: keep it, take the
+        // next free name instead.
+        target = uniqueURL(sourceName, folder, format, existsOnDisk);
+    }
+}
+
+} // namespace norvane

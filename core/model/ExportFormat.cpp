@@ -1,0 +1,31 @@
+#include "model/ExportFormat.h"
+
+namespace norvane {
+
+std::string_view rawValue(ExportFormat format)
+{
+    return format == ExportFormat::png ? "png" : "jpeg";
+}
+
+std::optional<ExportFormat> exportFormatFromRawValue(std::string_view text)
+{
+    for (ExportFormat format : allExportFormats) {
+        if (rawValue(format) == text)
+            return format;
+    }
+    return std::nullopt;
+}
+
+std::string_view fileExtension(ExportFormat format)
+{
+    return format == ExportFormat::png ? "png" : "jpg";
+}
+
+std::string_view title(ExportFormat format) { return format == ExportFormat::png ? "PNG" : "JPG"; }
+
+std::string_view utType(ExportFormat format)
+{
+    return format == ExportFormat::png ? "image/png" : "image/jpeg";
+}
+
+} // namespace norvane

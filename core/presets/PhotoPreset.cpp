@@ -1,0 +1,63 @@
+#include "presets/PhotoPreset.h"
+
+#include "model/HashCombine.h"
+#include "platform/Error.h"
+#include "presets/StrictJson.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace norvane {
+
+PhotoPreset::PhotoPreset(Uuid id, std::string name, PhotoEdit edit, Date createdAt)
+    : id(id)
+    , name(std::move(name))
+    , edit(std::move(edit))
+    , createdAt(createdAt)
+{
+}
+
+nlohmann::json PhotoPreset::toJson() const
+{
+    if (!std::isfinite(createdAt.timeIntervalSinceReferenceDate))
+        throw EncodeError("The preset \"" + name + "\" has no valid creation date.");
+    return nlohmann::json {
+        { "createdAt", formatISO8601(createdAt) },
+        { "edit", edit.toJson() },
+        { "id", id.uuidString() },
+        { "name", name },
+    };
+}
+
+PhotoPreset PhotoPreset::fromJson(const nlohmann::json& json)
+{
+    using namespace strictjson;
+    constexpr std::string_view record = "preset";
+    PhotoPreset preset;
+    preset.id = requireUuid(json, "id", record);
+    preset.name = requireString(json, "name", record);
+    const nlohmann::json& edit = requireKey(json, "edit", record);
+    if (!edit.is_object())
+        throw DecodeError("preset \"edit\" is not an object");
+    preset.edit = PhotoEdit::fromJson(edit);
+    auto date = parseISO8601(requireString(json, "createdAt", record));
+    if (!date)
+        throw DecodeError("preset \"createdAt\" is not an ISO 8601 date without fraction");
+    preset.createdAt = *date;
+    return preset;
+}
+
+} // namespace norvane
+
+std::size_t std::hash<norvane::PhotoPreset>::operator()(
+    const norvane::PhotoPreset& preset) const noexcept
+{
+    using namespace norvane::hashing;
+    std::size_t seed = 0;
+    combine(seed, std::hash<norvane::Uuid> {}(preset.id));
+    combine(seed, std::hash<std::string> {}(preset.name));
+    combine(seed, std::hash<norvane::PhotoEdit> {}(preset.edit));
+    combine(seed, hashDouble(preset.createdAt.timeIntervalSinceReferenceDate));
+    return seed;
+}

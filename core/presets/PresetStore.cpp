@@ -1,0 +1,97 @@
+#include "presets/PresetStore.h"
+
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "store/AppIdentity.h"
+#include "store/JsonText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <pwd.h>
+#include <unistd.h>
+#include <utility>
+
+namespace norvane {
+
+namespace {
+
+    std::string defaultFileURL()
+    {
+        if (auto folder = AppIdentity::supportDirectory())
+            return *folder + "/" + PresetStore::fileName;
+        // The folder could not be created. Keep the path it would have had, so that loading finds
+        // nothing and the first save reports the failure.
+        if (auto folder = AppIdentity::supportDirectoryPath())
+            return *folder + "/" + PresetStore::fileName;
+        // No usable $HOME: the account database still knows the home folder.
+        std::string home = "/nonexistent";
+        if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir)
+            home = entry->pw_dir;
+        return home + "/.local/share/" + AppIdentity::supportDirectoryName + "/"
+            + PresetStore::fileName;
+    }
+
+    // Moves a file that exists but does not read back out of the way of the next save, which
+    // writes whatever library the application holds and would otherwise destroy the user's presets.
+    void setAsideQuietly(const std::string& path)
+    {
+        try {
+            files::setAside(path);
+        } catch (const std::exception&) {
+            // Nothing more can be done here; the file stays where it is.
+        }
+    }
+
+} // namespace
+
+PresetStore::PresetStore(std::optional<std::string> fileURL)
+    : m_fileURL(fileURL ? std::move(*fileURL) : defaultFileURL())
+{
+}
+
+PresetLibrary PresetStore::load() const
+{
+    std::optional<std::string> bytes;
+    try {
+        bytes = files::readFileIfExists(m_fileURL);
+    } catch (const std::exception&) {
+        setAsideQuietly(m_fileURL);
+        return PresetLibrary {};
+    }
+    if (!bytes)
+        return PresetLibrary {};
+
+    PresetLibrary decoded;
+    try {
+        // Refuses invalid UTF-8, trailing garbage, an empty file and numbers beyond a double.
+        auto json = jsontext::parse(*bytes);
+        if (!json)
+            throw DecodeError("not JSON");
+        decoded = PresetLibrary::fromJson(*json);
+    } catch (const std::exception&) {
+        setAsideQuietly(m_fileURL);
+        return PresetLibrary {};
+    }
+
+    PresetLibrary sanitized = decoded;
+    for (PresetFolder& folder : sanitized.folders) {
+        for (PhotoPreset& preset : folder.presets)
+            preset.edit = preset.edit.presetSnapshot();
+    }
+    if (sanitized != decoded) {
+        try {
+            save(sanitized);
+        } catch (const std::exception&) {
+            // The sanitized library is still right; the next save writes it.
+        }
+    }
+    return sanitized;
+}
+
+void PresetStore::save(const PresetLibrary& library) const
+{
+    // Pretty-printed, keys sorted; throws EncodeError for a name that is not UTF-8.
+    files::writeFileAtomically(m_fileURL, jsontext::dump(library.toJson(), 2));
+}
+
+} // namespace norvane

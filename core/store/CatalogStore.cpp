@@ -1,0 +1,260 @@
+#include "store/CatalogStore.h"
+
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/Xdg.h"
+#include "store/AppIdentity.h"
+#include "store/JsonText.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace norvane {
+
+namespace {
+
+    using json = nlohmann::json;
+    using EditMap = std::unordered_map<std::string, PhotoEdit>;
+
+    constexpr const char* catalogFileName = "catalog.json";
+    // The data folder of earlier builds; its catalog is adopted once when the current folder has
+    // none. It names the same folder as AppIdentity::supportDirectoryName today, in which case
+    // there is nothing to adopt.
+    constexpr const char* legacySupportDirectoryName = "Norvane";
+    constexpr int64_t currentVersion = 2;
+    // Far beyond any real catalog; a larger file is treated as unreadable rather than loaded.
+    constexpr std::size_t maxCatalogBytes = std::size_t(1) << 30;
+
+    std::string joined(std::string folder, const std::string& name)
+    {
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        return folder + name;
+    }
+
+    std::optional<EditMap> decodeEdits(const json& object)
+    {
+        if (!object.is_object())
+            return std::nullopt;
+        EditMap edits;
+        edits.reserve(object.size());
+        for (const auto& [id, value] : object.items()) {
+            if (!value.is_object())
+                return std::nullopt;
+            try {
+                edits.emplace(id, PhotoEdit::fromJson(value));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+        return edits;
+    }
+
+    struct CatalogFile {
+        int64_t version = currentVersion;
+        EditMap edits;
+        std::unordered_set<std::string> hiddenPhotoIDs;
+    };
+
+    // Whether the document claims to be the versioned form. Such a document is never read as a
+    // bare map: photo ids are absolute paths, and reading "edits" as a photo would drop every
+    // edit inside it on the next save.
+    bool claimsCurrentForm(const json& document)
+    {
+        return document.contains("version") || document.contains("edits")
+            || document.contains("hiddenPhotoIDs");
+    }
+
+    std::optional<CatalogFile> decodeCurrentForm(const json& document)
+    {
+        CatalogFile file;
+        auto version = document.find("version");
+        if (version == document.end())
+            return std::nullopt;
+        auto versionNumber = jsontext::integer(*version);
+        if (!versionNumber)
+            return std::nullopt;
+        file.version = *versionNumber;
+
+        auto edits = document.find("edits");
+        if (edits == document.end())
+            return std::nullopt;
+        auto decodedEdits = decodeEdits(*edits);
+        if (!decodedEdits)
+            return std::nullopt;
+        file.edits = std::move(*decodedEdits);
+
+        auto hidden = document.find("hiddenPhotoIDs");
+        if (hidden != document.end() && !hidden->is_null()) {
+            if (!hidden->is_array())
+                return std::nullopt;
+            for (const auto& id : *hidden) {
+                if (!id.is_string())
+                    return std::nullopt;
+                file.hiddenPhotoIDs.insert(id.get<std::string>());
+            }
+        }
+        return file;
+    }
+
+    // Files before version 2 stored highlights with the opposite sign.
+    void migrateHighlightSigns(EditMap& edits)
+    {
+        for (auto& [id, edit] : edits)
+            edit.highlights = edit.highlights == 0 ? 0.0 : -edit.highlights; // no "-0.0" in files
+    }
+
+} // namespace
+
+CatalogStore::CatalogStore(std::optional<std::string> fileURL)
+{
+    if (fileURL) {
+        m_fileURL = std::move(*fileURL);
+        return;
+    }
+    auto folder = AppIdentity::supportDirectory();
+    if (!folder)
+        folder = AppIdentity::supportDirectoryPath(); // not creatable: the first save reports it
+    if (!folder)
+        return;
+    m_fileURL = joined(*folder, catalogFileName);
+    if (auto dataHome = xdg::dataHome()) {
+        std::string legacy = joined(joined(*dataHome, legacySupportDirectoryName), catalogFileName);
+        if (files::standardizedPath(legacy) != files::standardizedPath(m_fileURL))
+            adoptLegacyCatalog(legacy, m_fileURL);
+    }
+}
+
+bool CatalogStore::adoptLegacyCatalog(const std::string& legacyFileURL, const std::string& fileURL)
+{
+    try {
+        if (files::exists(fileURL) || !files::isRegularFile(legacyFileURL))
+            return false;
+        auto bytes = files::readFileIfExists(legacyFileURL, maxCatalogBytes);
+        if (!bytes)
+            return false;
+        // Exclusive: a catalog that appeared meanwhile is never replaced.
+        files::writeFileExclusively(fileURL, *bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CatalogStore::setAsideUnreadableFile()
+{
+    try {
+        files::setAside(m_fileURL);
+        m_unreadableFileInPlace = false;
+    } catch (const std::exception&) {
+        m_unreadableFileInPlace = true;
+    }
+}
+
+CatalogSnapshot CatalogStore::loadSnapshot()
+{
+    if (m_fileURL.empty())
+        return {};
+
+    std::optional<std::string> bytes;
+    try {
+        // A folder or a pipe under the name is not a catalog; reading a pipe would block.
+        auto info = files::stat(m_fileURL);
+        if (info && info->type != files::EntryType::regular) {
+            setAsideUnreadableFile();
+            return {};
+        }
+        bytes = files::readFileIfExists(m_fileURL, maxCatalogBytes);
+    } catch (const std::exception&) {
+        // Unreadable now (permissions, I/O error) is not proof of junk, but moving it aside keeps
+        // every byte; when even that fails the file stays and saves refuse to replace it.
+        setAsideUnreadableFile();
+        return {};
+    }
+    m_unreadableFileInPlace = false;
+    if (!bytes)
+        return {};
+    if (bytes->empty())
+        return {}; // nothing to protect
+
+    auto document = jsontext::parse(*bytes);
+    if (!document || !document->is_object()) {
+        setAsideUnreadableFile();
+        return {};
+    }
+
+    if (claimsCurrentForm(*document)) {
+        auto file = decodeCurrentForm(*document);
+        if (!file) {
+            setAsideUnreadableFile();
+            return {};
+        }
+        CatalogSnapshot snapshot { std::move(file->edits), std::move(file->hiddenPhotoIDs) };
+        if (file->version > 1)
+            return snapshot;
+        migrateHighlightSigns(snapshot.edits);
+        try {
+            saveSnapshot(snapshot);
+        } catch (const std::exception&) {
+            // The unchanged file is converted again at the next load.
+        }
+        return snapshot;
+    }
+
+    auto edits = decodeEdits(*document);
+    if (!edits) {
+        setAsideUnreadableFile();
+        return {};
+    }
+    CatalogSnapshot snapshot { std::move(*edits), {} };
+    migrateHighlightSigns(snapshot.edits);
+    try {
+        saveSnapshot(snapshot);
+    } catch (const std::exception&) {
+    }
+    return snapshot;
+}
+
+void CatalogStore::saveSnapshot(const CatalogSnapshot& snapshot)
+{
+    if (m_fileURL.empty())
+        throw FileError("There is no folder for the catalog: $HOME is not set.");
+
+    json edits = json::object();
+    for (const auto& [id, edit] : snapshot.edits) {
+        if (edit.hasAnyChange())
+            edits[id] = edit.toJson();
+    }
+    std::vector<std::string> hidden(snapshot.hiddenPhotoIDs.begin(), snapshot.hiddenPhotoIDs.end());
+    std::sort(hidden.begin(), hidden.end()); // bytewise, which is code-point order for UTF-8
+
+    json file = json::object();
+    file["edits"] = std::move(edits);
+    file["hiddenPhotoIDs"] = std::move(hidden);
+    file["version"] = currentVersion;
+    std::string text = jsontext::dump(file, 2);
+
+    if (m_unreadableFileInPlace) {
+        try {
+            files::setAside(m_fileURL);
+            m_unreadableFileInPlace = false;
+        } catch (const std::exception& error) {
+            throw FileError("The catalog “" + m_fileURL
+                + "” could not be read and could not be moved aside, so it was not replaced: "
+                + error.what());
+        }
+    }
+    files::writeFileAtomically(m_fileURL, text);
+}
+
+std::unordered_map<std::string, PhotoEdit> CatalogStore::load() { return loadSnapshot().edits; }
+
+void CatalogStore::save(const std::unordered_map<std::string, PhotoEdit>& edits)
+{
+    CatalogSnapshot snapshot = loadSnapshot();
+    snapshot.edits = edits;
+    saveSnapshot(snapshot);
+}
+
+} // namespace norvane

@@ -1,0 +1,309 @@
+#include "l10n/L10n.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace norvane {
+namespace {
+
+    const std::string kLanguageKey = "Norvane.language";
+
+    // ctest runs test cases as parallel processes that would otherwise share one settings file; a
+    // language written here must not reach another process that is just loading it. Each process
+    // keeps its settings in its own folder under the build tree's config folder.
+    class PrivateSettingsFolder : public testing::Environment {
+    public:
+        void SetUp() override
+        {
+            const char* base = std::getenv("XDG_CONFIG_HOME");
+            std::filesystem::path root
+                = base && *base ? base : std::filesystem::temp_directory_path();
+            m_folder = root / ("l10n-test-" + std::to_string(getpid()));
+            std::filesystem::create_directories(m_folder);
+            setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        }
+        void TearDown() override
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(m_folder, ec);
+        }
+
+    private:
+        std::filesystem::path m_folder;
+    };
+
+    [[maybe_unused]] testing::Environment* const kSettingsFolder
+        = testing::AddGlobalTestEnvironment(new PrivateSettingsFolder);
+
+    // Sets the stored language for one test and puts back whatever was stored before.
+    class L10nTest : public testing::Test {
+    protected:
+        void SetUp() override { m_saved = UserDefaults::standard().value(kLanguageKey); }
+        void TearDown() override
+        {
+            if (m_saved)
+                UserDefaults::standard().set(kLanguageKey, *m_saved);
+            else
+                UserDefaults::standard().remove(kLanguageKey);
+        }
+
+        static void setLanguage(std::optional<UserDefaults::Value> value)
+        {
+            if (value)
+                UserDefaults::standard().set(kLanguageKey, *value);
+            else
+                UserDefaults::standard().remove(kLanguageKey);
+        }
+        static void useEnglish() { setLanguage(std::string("en")); }
+        static void useChinese() { setLanguage(std::string("zh-Hans")); }
+
+    private:
+        std::optional<UserDefaults::Value> m_saved;
+    };
+
+    std::size_t countPlaceholders(std::string_view text)
+    {
+        std::size_t count = 0;
+        for (auto at = text.find("%@"); at != std::string_view::npos; at = text.find("%@", at + 2))
+            ++count;
+        return count;
+    }
+
+    // Every "%" with the characters of its printf conversion ("%02d", "%d"); "%@" and a "%" that
+    // starts no conversion ("100% /") are skipped.
+    std::vector<std::string> printfConversions(std::string_view text)
+    {
+        std::vector<std::string> conversions;
+        for (std::size_t at = text.find('%'); at != std::string_view::npos;
+             at = text.find('%', at + 1)) {
+            std::size_t end = at + 1;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end < text.size() && text[end] >= 'a' && text[end] <= 'z')
+                conversions.emplace_back(text.substr(at, end - at + 1));
+        }
+        return conversions;
+    }
+
+    TEST(L10nTable, RowsAreUniqueAndKeepTheirPlaceholders)
+    {
+        const auto rows = L10n::rows();
+        EXPECT_EQ(rows.size(), 363u);
+        // The lookup table keeps one row per key, so a repeated key would shrink it.
+        EXPECT_EQ(L10n::tableSize(), rows.size());
+        for (const L10n::Row& row : rows) {
+            SCOPED_TRACE(std::string(row.key));
+            EXPECT_FALSE(row.key.empty());
+            EXPECT_FALSE(row.english.empty());
+            EXPECT_EQ(countPlaceholders(row.key), countPlaceholders(row.english));
+            EXPECT_EQ(printfConversions(row.key), printfConversions(row.english));
+            // Shortcuts and the file browser are named as on this desktop.
+            for (std::string_view foreign : { "⌘", "访达", "Finder" }) {
+                EXPECT_EQ(row.key.find(foreign), std::string_view::npos) << foreign;
+                EXPECT_EQ(row.english.find(foreign), std::string_view::npos) << foreign;
+            }
+        }
+    }
+
+    TEST(AppLanguage, RawValuesAndTitles)
+    {
+        ASSERT_EQ(allAppLanguages.size(), 2u);
+        EXPECT_EQ(allAppLanguages[0], AppLanguage::chinese);
+        EXPECT_EQ(allAppLanguages[1], AppLanguage::english);
+        EXPECT_EQ(rawValue(AppLanguage::chinese), "zh-Hans");
+        EXPECT_EQ(rawValue(AppLanguage::english), "en");
+        EXPECT_EQ(title(AppLanguage::chinese), "中文");
+        EXPECT_EQ(title(AppLanguage::english), "English");
+        for (AppLanguage language : allAppLanguages)
+            EXPECT_EQ(appLanguageFromRawValue(rawValue(language)), language);
+        for (std::string_view other : { "EN", "en-US", "zh", "zh-hans", "", " en" })
+            EXPECT_EQ(appLanguageFromRawValue(other), std::nullopt) << other;
+    }
+
+    TEST_F(L10nTest, OnlyExactlyEnIsEnglish)
+    {
+        struct Case {
+            const char* name;
+            std::optional<UserDefaults::Value> stored;
+            AppLanguage expected;
+        };
+        const Case cases[] = {
+            { "nothing stored", std::nullopt, AppLanguage::chinese },
+            { "en", std::string("en"), AppLanguage::english },
+            { "EN", std::string("EN"), AppLanguage::chinese },
+            { "en-US", std::string("en-US"), AppLanguage::chinese },
+            { "empty text", std::string(), AppLanguage::chinese },
+            { "zh-Hans", std::string("zh-Hans"), AppLanguage::chinese },
+            { "not a text", true, AppLanguage::chinese },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            setLanguage(c.stored);
+            EXPECT_EQ(L10n::language(), c.expected);
+            EXPECT_EQ(L10n::t("取消"), c.expected == AppLanguage::english ? "Cancel" : "取消");
+            EXPECT_EQ(L10n::folderCount(2),
+                c.expected == AppLanguage::english ? "2 folders" : "2 个文件夹");
+        }
+    }
+
+    TEST_F(L10nTest, LanguageIsReadAtEveryCall)
+    {
+        useEnglish();
+        EXPECT_EQ(L10n::t("导出完成"), "Export Complete");
+        useChinese();
+        EXPECT_EQ(L10n::t("导出完成"), "导出完成");
+        useEnglish();
+        EXPECT_EQ(L10n::t("导出完成"), "Export Complete");
+    }
+
+    TEST_F(L10nTest, EnglishRows)
+    {
+        useEnglish();
+        const std::pair<std::string_view, std::string_view> cases[] = {
+            { "取消", "Cancel" },
+            { "好", "OK" },
+            { "确定", "OK" },
+            { "色温", "Temp" },
+            { "未打开文件夹", "No Folder Open" },
+            { "导出全部…", "Export All…" },
+            { "在文件管理器中显示", "Reveal in File Manager" },
+            { "删除选中的废片（⌫）", "Delete selected rejected photos (⌫)" },
+            { "点击循环切换 100% / 150% / 200%", "Click to cycle 100% / 150% / 200%" },
+            { "%02d.%d月", "%02d.%d" },
+            { L10n::makerLineKey, "Maker: Lin Ye" },
+            { "程序删除：只从程序中移除，硬盘上的文件保留。\n"
+              "硬盘删除：从程序中移除，并把硬盘上的文件永久删除，无法撤销。",
+                "Remove from app: removes it from the app only; the file stays on disk.\n"
+                "Delete from disk: removes it from the app and permanently deletes the file; this "
+                "cannot be undone." },
+        };
+        for (const auto& [key, english] : cases)
+            EXPECT_EQ(L10n::t(key), english) << key;
+    }
+
+    TEST_F(L10nTest, KeyWithoutRowComesBackUnchanged)
+    {
+        for (bool english : { false, true }) {
+            english ? useEnglish() : useChinese();
+            EXPECT_EQ(L10n::t("没有这一行"), "没有这一行");
+            EXPECT_EQ(L10n::t(""), "");
+            // Near misses are other keys: a half-width colon, a dropped ellipsis.
+            EXPECT_EQ(L10n::t("筛选:%@"), "筛选:%@");
+            EXPECT_EQ(L10n::t("导出全部"), "导出全部");
+        }
+    }
+
+    TEST_F(L10nTest, FormatFillsPlaceholdersLeftToRight)
+    {
+        struct Case {
+            std::string_view key;
+            std::initializer_list<std::string_view> args;
+            std::string_view chinese;
+            std::string_view english;
+        };
+        const Case cases[] = {
+            { "%@：%@", { "a", "b" }, "a：b", "a: b" },
+            // A placeholder without an argument stays; a surplus argument is dropped.
+            { "%@：%@", { "a" }, "a：%@", "a: %@" },
+            { "已应用「%@」", { "x", "y" }, "已应用「x」", "Applied “x”" },
+            { "%@ 张", {}, "%@ 张", "%@ photos" },
+            // A name that itself contains "%@" is shown as typed.
+            { "%@：%@", { "a%@b", "c" }, "a%@b：c", "a%@b: c" },
+            { "已应用「%@」", { "%@" }, "已应用「%@」", "Applied “%@”" },
+            { "%@ 副本", { "" }, " 副本", " copy" },
+            { "确定要取消这次导出吗？已经完成的 %@ 张会保留在「%@」中，剩余照片不会再导出。",
+                { "3", "Out" },
+                "确定要取消这次导出吗？已经完成的 3 张会保留在「Out」中，剩余照片不会再导出。",
+                "Cancel this export? The 3 completed photos will remain in “Out”; remaining photos "
+                "will "
+                "not be exported." },
+            // Only "%@" is a placeholder.
+            { "%02d.%d月", { "x" }, "%02d.%d月", "%02d.%d" },
+            { "没有这一行 %@", { "x" }, "没有这一行 x", "没有这一行 x" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key));
+            useChinese();
+            EXPECT_EQ(L10n::format(c.key, c.args), c.chinese);
+            useEnglish();
+            EXPECT_EQ(L10n::format(c.key, c.args), c.english);
+        }
+    }
+
+    TEST_F(L10nTest, FolderCount)
+    {
+        useEnglish();
+        EXPECT_EQ(L10n::folderCount(0), "0 folders");
+        EXPECT_EQ(L10n::folderCount(1), "1 folder");
+        EXPECT_EQ(L10n::folderCount(12), "12 folders");
+        useChinese();
+        EXPECT_EQ(L10n::folderCount(0), "0 个文件夹");
+        EXPECT_EQ(L10n::folderCount(1), "1 个文件夹");
+        EXPECT_EQ(L10n::folderCount(12), "12 个文件夹");
+    }
+
+    TEST_F(L10nTest, ByteCountIsTheSameInBothLanguages)
+    {
+        const std::pair<int64_t, std::string_view> cases[] = {
+            { 0, "Zero KB" },
+            { 1, "1 byte" },
+            { 2, "2 bytes" },
+            { 999, "999 bytes" },
+            { 1000, "1 KB" },
+            { 1499, "1 KB" },
+            { 1500, "2 KB" },
+            { 10'500, "11 KB" },
+            { 999'499, "999 KB" },
+            // Rounding up to 1000 of a unit moves to the next unit.
+            { 999'500, "1 MB" },
+            { 1'000'000, "1 MB" },
+            { 1'050'000, "1.1 MB" },
+            { 1'500'000, "1.5 MB" },
+            { 123'456'789, "123.5 MB" },
+            { 999'950'000, "1 GB" },
+            { 1'000'000'000, "1 GB" },
+            { 1'205'000'000, "1.21 GB" },
+            { 1'250'000'000, "1.25 GB" },
+            { 1'500'000'000, "1.5 GB" },
+            { 1'050'000'000, "1.05 GB" },
+            { 12'345'678'987, "12.35 GB" },
+            { 1'000'000'000'000, "1 TB" },
+            { 2'340'000'000'000'000, "2.34 PB" },
+            { INT64_MAX, "9.22 EB" },
+            { -1, "-1 byte" },
+            { -2, "-2 bytes" },
+            { -1'023, "-1 KB" },
+            { -12'345'678'987, "-12.35 GB" },
+            { INT64_MIN, "-9.22 EB" },
+        };
+        for (bool english : { false, true }) {
+            english ? useEnglish() : useChinese();
+            for (const auto& [bytes, text] : cases)
+                EXPECT_EQ(L10n::byteCount(bytes), text) << bytes;
+        }
+    }
+
+    TEST_F(L10nTest, ConcurrentFirstEnglishLookups)
+    {
+        useEnglish();
+        std::vector<std::string> results(8);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            threads.emplace_back(
+                [&results, i] { results[i] = L10n::format("已导入 %@ 个预设", { "4" }); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::string& result : results)
+            EXPECT_EQ(result, "Imported 4 presets");
+    }
+
+} // namespace
+} // namespace norvane
