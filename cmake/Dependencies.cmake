@@ -7,7 +7,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(EXPAT REQUIRED)
 find_package(PNG REQUIRED)
 find_package(TIFF REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Test Widgets DBus)
 
 # Debian's OpenCV module packages ship neither a CMake config nor a .pc file without the whole
 # libopencv-dev meta package, so the two libraries are found by hand.

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "render/PhotoPipeline.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -66,7 +68,7 @@ namespace {
 
 std::function<void()>& ExportEngine::cacheClearer()
 {
-    static std::function<void()> clearer = [] { };
+    static std::function<void()> clearer = [] { PhotoPipeline::clearRenderCaches(); };
     return clearer;
 }
 
@@ -132,8 +134,14 @@ ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& reques
 
     std::vector<std::thread> threads;
     threads.reserve(workerCount - 1);
-    for (int i = 1; i < workerCount; ++i)
-        threads.emplace_back(worker);
+    try {
+        for (int i = 1; i < workerCount; ++i)
+            threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // No thread to be had (thread or memory limits): the batch runs on fewer workers, at
+        // worst on the calling thread alone, rather than ending the process with threads that
+        // were never joined.
+    }
     worker();
     for (auto& thread : threads)
         thread.join();

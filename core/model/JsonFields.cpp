@@ -68,6 +68,51 @@ std::vector<double> readNumberList(const nlohmann::json& object, std::string_vie
     return values;
 }
 
+const nlohmann::json& requireKey(
+    const nlohmann::json& object, std::string_view key, std::string_view record)
+{
+    if (!object.is_object())
+        throw DecodeError(std::string(record) + " is not a JSON object");
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        throw DecodeError(std::string(record) + " has no \"" + std::string(key) + "\"");
+    return *it;
+}
+
+double requireNumber(const nlohmann::json& object, std::string_view key, std::string_view record)
+{
+    const nlohmann::json& value = requireKey(object, key, record);
+    if (!isStrictNumber(value))
+        throw DecodeError(std::string(record) + " \"" + std::string(key) + "\" is not a number");
+    return toDouble(value);
+}
+
+std::string requireString(
+    const nlohmann::json& object, std::string_view key, std::string_view record)
+{
+    const nlohmann::json& value = requireKey(object, key, record);
+    if (!value.is_string())
+        throw DecodeError(std::string(record) + " \"" + std::string(key) + "\" is not a string");
+    return value.get<std::string>();
+}
+
+const nlohmann::json& requireArray(
+    const nlohmann::json& object, std::string_view key, std::string_view record)
+{
+    const nlohmann::json& value = requireKey(object, key, record);
+    if (!value.is_array())
+        throw DecodeError(std::string(record) + " \"" + std::string(key) + "\" is not an array");
+    return value;
+}
+
+Uuid requireUuid(const nlohmann::json& object, std::string_view key, std::string_view record)
+{
+    auto uuid = Uuid::parse(requireString(object, key, record));
+    if (!uuid)
+        throw DecodeError(std::string(record) + " \"" + std::string(key) + "\" is not a UUID");
+    return *uuid;
+}
+
 nlohmann::json finiteNumber(double value, std::string_view key)
 {
     if (!std::isfinite(value))

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -88,7 +89,9 @@ namespace {
     /// 0, or the errno of the read that failed; ENOENT/ENOTDIR/EFBIG etc. as they come.
     int readWhole(const std::string& path, std::size_t maxBytes, std::string& out)
     {
-        FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY));
+        // O_NONBLOCK: a pipe put where a file belongs would block open(2) until a writer came;
+        // it is refused below instead. Regular files ignore the flag.
+        FileDescriptor fd(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
         if (fd.get() < 0)
             return errno;
         struct stat info { };
@@ -96,11 +99,11 @@ namespace {
             return errno;
         if (S_ISDIR(info.st_mode))
             return EISDIR;
-        if (S_ISREG(info.st_mode)) {
-            if (static_cast<uint64_t>(info.st_size) > maxBytes)
-                return EFBIG;
-            out.reserve(static_cast<std::size_t>(info.st_size));
-        }
+        if (!S_ISREG(info.st_mode))
+            return EINVAL;
+        if (static_cast<uint64_t>(info.st_size) > maxBytes)
+            return EFBIG;
+        out.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         for (;;) {
             ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -202,6 +205,18 @@ namespace {
         return text;
     }
 
+    /// A time stamp as nanoseconds, saturated: a file dated beyond the years 1678…2262 (a set
+    /// clock, a damaged or foreign file system) would overflow 64 bits.
+    int64_t nanoseconds(const timespec& time)
+    {
+        int64_t result = 0;
+        if (__builtin_mul_overflow(static_cast<int64_t>(time.tv_sec), int64_t(1'000'000'000), &result)
+            || __builtin_add_overflow(result, static_cast<int64_t>(time.tv_nsec), &result))
+            return time.tv_sec < 0 ? std::numeric_limits<int64_t>::min()
+                                   : std::numeric_limits<int64_t>::max();
+        return result;
+    }
+
     struct DirCloser {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
@@ -234,8 +249,7 @@ std::optional<FileStat> stat(const std::string& path, bool followLinks)
     FileStat out;
     out.type = typeOfMode(info.st_mode);
     out.size = static_cast<int64_t>(info.st_size);
-    out.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000
-        + static_cast<int64_t>(info.st_mtim.tv_nsec);
+    out.modifiedNs = nanoseconds(info.st_mtim);
     return out;
 }
 

@@ -14,7 +14,7 @@ enum class EntryType { regular, directory, symlink, other };
 struct FileStat {
     EntryType type = EntryType::other;
     int64_t size = 0; ///< bytes
-    int64_t modifiedNs = 0; ///< st_mtim as nanoseconds since the Unix epoch
+    int64_t modifiedNs = 0; ///< st_mtim as nanoseconds since the Unix epoch, saturated
 };
 
 /// stat(2) (followLinks) or lstat(2); nullopt when the path does not exist or cannot be stat-ed.
@@ -23,8 +23,9 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path); ///< follows links
 bool isRegularFile(const std::string& path); ///< follows links
 
-/// The whole file. Throws FileError (with errno) when it cannot be opened or read, or when it is
-/// larger than maxBytes.
+/// The whole file. Throws FileError (with errno) when it cannot be opened or read, when it is
+/// larger than maxBytes (EFBIG), or when it is not a regular file (EISDIR for a folder, EINVAL
+/// for a pipe or device, which is refused at once instead of blocking the read).
 std::string readFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
 /// Like readFile, but nullopt when the file does not exist (ENOENT/ENOTDIR); other failures throw.

@@ -2,9 +2,8 @@
 
 #include "model/HashCombine.h"
 #include "platform/Error.h"
-#include "presets/StrictJson.h"
+#include "model/JsonFields.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -20,10 +19,13 @@ PhotoPreset::PhotoPreset(Uuid id, std::string name, PhotoEdit edit, Date created
 
 nlohmann::json PhotoPreset::toJson() const
 {
-    if (!std::isfinite(createdAt.timeIntervalSinceReferenceDate))
+    // Only the years 0000…9999 have a text that reads back; writing "" for another date would
+    // make the whole library unreadable at the next load.
+    std::string created = formatISO8601(createdAt);
+    if (created.empty())
         throw EncodeError("The preset \"" + name + "\" has no valid creation date.");
     return nlohmann::json {
-        { "createdAt", formatISO8601(createdAt) },
+        { "createdAt", std::move(created) },
         { "edit", edit.toJson() },
         { "id", id.uuidString() },
         { "name", name },
@@ -32,7 +34,7 @@ nlohmann::json PhotoPreset::toJson() const
 
 PhotoPreset PhotoPreset::fromJson(const nlohmann::json& json)
 {
-    using namespace strictjson;
+    using namespace jsonfields;
     constexpr std::string_view record = "preset";
     PhotoPreset preset;
     preset.id = requireUuid(json, "id", record);

@@ -1,7 +1,7 @@
 #include "presets/PresetFolder.h"
 
 #include "model/HashCombine.h"
-#include "presets/StrictJson.h"
+#include "model/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -29,7 +29,7 @@ nlohmann::json PresetFolder::toJson() const
 
 PresetFolder PresetFolder::fromJson(const nlohmann::json& json)
 {
-    using namespace strictjson;
+    using namespace jsonfields;
     constexpr std::string_view record = "preset folder";
     PresetFolder folder;
     folder.id = requireUuid(json, "id", record);

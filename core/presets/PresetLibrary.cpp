@@ -1,6 +1,6 @@
 #include "presets/PresetLibrary.h"
 
-#include "presets/StrictJson.h"
+#include "model/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -23,7 +23,7 @@ nlohmann::json PresetLibrary::toJson() const
 PresetLibrary PresetLibrary::fromJson(const nlohmann::json& json)
 {
     PresetLibrary library;
-    for (const nlohmann::json& folder : strictjson::requireArray(json, "folders", "preset library"))
+    for (const nlohmann::json& folder : jsonfields::requireArray(json, "folders", "preset library"))
         library.folders.push_back(PresetFolder::fromJson(folder));
     return library;
 }

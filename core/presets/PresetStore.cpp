@@ -15,14 +15,13 @@ namespace norvane {
 
 namespace {
 
+    // Far beyond any real library; a larger file is set aside rather than loaded.
+    constexpr std::size_t maxLibraryBytes = std::size_t(256) << 20;
+
     std::string defaultFileURL()
     {
-        if (auto folder = AppIdentity::supportDirectory())
-            return *folder + "/" + PresetStore::fileName;
-        // The folder could not be created. Keep the path it would have had, so that loading finds
-        // nothing and the first save reports the failure.
-        if (auto folder = AppIdentity::supportDirectoryPath())
-            return *folder + "/" + PresetStore::fileName;
+        if (auto file = AppIdentity::supportFilePath(PresetStore::fileName))
+            return std::move(*file);
         // No usable $HOME: the account database still knows the home folder.
         std::string home = "/nonexistent";
         if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir)
@@ -53,7 +52,7 @@ PresetLibrary PresetStore::load() const
 {
     std::optional<std::string> bytes;
     try {
-        bytes = files::readFileIfExists(m_fileURL);
+        bytes = files::readFileIfExists(m_fileURL, maxLibraryBytes);
     } catch (const std::exception&) {
         setAsideQuietly(m_fileURL);
         return PresetLibrary {};

@@ -9,11 +9,11 @@ namespace norvane {
 
 namespace {
 
-    std::string appending(std::string folder, const char* name)
+    std::string appending(std::string folder, std::string_view name)
     {
         if (folder.empty() || folder.back() != '/')
             folder += '/';
-        return folder + name;
+        return folder.append(name);
     }
 
 } // namespace
@@ -37,6 +37,16 @@ std::optional<std::string> AppIdentity::supportDirectory()
         return std::nullopt;
     }
     return path;
+}
+
+std::optional<std::string> AppIdentity::supportFilePath(std::string_view fileName)
+{
+    auto folder = supportDirectory();
+    if (!folder)
+        folder = supportDirectoryPath(); // not creatable: the first save reports it
+    if (!folder)
+        return std::nullopt;
+    return appending(*folder, fileName);
 }
 
 std::optional<std::string> AppIdentity::cachesDirectory()

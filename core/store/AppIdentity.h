@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace norvane {
 
@@ -21,6 +22,10 @@ struct AppIdentity {
     /// Lets a store keep its file location when the folder cannot be created, so that a later
     /// write reports the failure.
     static std::optional<std::string> supportDirectoryPath();
+    /// fileName inside supportDirectory() (the folder is created), or inside
+    /// supportDirectoryPath() when it cannot be; nullopt only when there is no data home. The
+    /// default location of each store's file.
+    static std::optional<std::string> supportFilePath(std::string_view fileName);
     /// $XDG_CACHE_HOME/org.norvane.Norvane (not created); nullopt without a cache home.
     static std::optional<std::string> cachesDirectory();
 };

@@ -113,12 +113,10 @@ CatalogStore::CatalogStore(std::optional<std::string> fileURL)
         m_fileURL = std::move(*fileURL);
         return;
     }
-    auto folder = AppIdentity::supportDirectory();
-    if (!folder)
-        folder = AppIdentity::supportDirectoryPath(); // not creatable: the first save reports it
-    if (!folder)
+    auto file = AppIdentity::supportFilePath(catalogFileName);
+    if (!file)
         return;
-    m_fileURL = joined(*folder, catalogFileName);
+    m_fileURL = std::move(*file);
     if (auto dataHome = xdg::dataHome()) {
         std::string legacy = joined(joined(*dataHome, legacySupportDirectoryName), catalogFileName);
         if (files::standardizedPath(legacy) != files::standardizedPath(m_fileURL))
@@ -159,16 +157,11 @@ CatalogSnapshot CatalogStore::loadSnapshot()
 
     std::optional<std::string> bytes;
     try {
-        // A folder or a pipe under the name is not a catalog; reading a pipe would block.
-        auto info = files::stat(m_fileURL);
-        if (info && info->type != files::EntryType::regular) {
-            setAsideUnreadableFile();
-            return {};
-        }
         bytes = files::readFileIfExists(m_fileURL, maxCatalogBytes);
     } catch (const std::exception&) {
-        // Unreadable now (permissions, I/O error) is not proof of junk, but moving it aside keeps
-        // every byte; when even that fails the file stays and saves refuse to replace it.
+        // Unreadable now (permissions, I/O error, a folder or pipe under the name) is not proof
+        // of junk, but moving it aside keeps every byte; when even that fails the file stays and
+        // saves refuse to replace it.
         setAsideUnreadableFile();
         return {};
     }

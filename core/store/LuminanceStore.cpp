@@ -1,5 +1,7 @@
 #include "store/LuminanceStore.h"
 
+#include "model/JsonFields.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "store/AppIdentity.h"
 #include "store/JsonText.h"
@@ -20,18 +22,16 @@ namespace {
 
     std::optional<LuminanceEntry> decodeEntry(const json& object)
     {
-        if (!object.is_object())
+        constexpr std::string_view record = "luminance entry";
+        try {
+            auto size = jsontext::integer(jsonfields::requireKey(object, "fileSize", record));
+            if (!size)
+                return std::nullopt;
+            return LuminanceEntry { jsonfields::requireNumber(object, "luminance", record), *size,
+                Date { jsonfields::requireNumber(object, "modifiedAt", record) } };
+        } catch (const DecodeError&) {
             return std::nullopt;
-        auto fileSize = object.find("fileSize");
-        auto luminance = object.find("luminance");
-        auto modifiedAt = object.find("modifiedAt");
-        if (fileSize == object.end() || luminance == object.end() || modifiedAt == object.end())
-            return std::nullopt;
-        auto size = jsontext::integer(*fileSize);
-        if (!size || !luminance->is_number() || !modifiedAt->is_number())
-            return std::nullopt;
-        return LuminanceEntry { luminance->get<double>(), *size,
-            Date { modifiedAt->get<double>() } };
+        }
     }
 
     std::optional<EntryMap> decodeEntries(const json& object)
@@ -68,15 +68,8 @@ LuminanceStore::LuminanceStore(std::optional<std::string> fileURL)
         m_fileURL = std::move(*fileURL);
         return;
     }
-    auto folder = AppIdentity::supportDirectory();
-    if (!folder)
-        folder = AppIdentity::supportDirectoryPath();
-    if (!folder)
-        return;
-    m_fileURL = *folder;
-    if (m_fileURL.empty() || m_fileURL.back() != '/')
-        m_fileURL += '/';
-    m_fileURL += luminanceFileName;
+    if (auto file = AppIdentity::supportFilePath(luminanceFileName))
+        m_fileURL = std::move(*file);
 }
 
 std::unordered_map<std::string, LuminanceEntry> LuminanceStore::load() const
@@ -84,9 +77,6 @@ std::unordered_map<std::string, LuminanceEntry> LuminanceStore::load() const
     if (m_fileURL.empty())
         return {};
     try {
-        auto info = files::stat(m_fileURL);
-        if (!info || info->type != files::EntryType::regular)
-            return {}; // a pipe would block the read
         auto bytes = files::readFileIfExists(m_fileURL, maxCacheBytes);
         if (!bytes)
             return {};

@@ -5,11 +5,15 @@
 #include "TempDir.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace norvane;
 
@@ -292,4 +296,42 @@ TEST(ExportEngineNames, DanglingLinkCountsAsTaken)
     EXPECT_EQ(ExportEngine::uniqueURL("a.heic", dir.path(), ExportFormat::jpeg,
                   ExportEngine::existsOnDisk),
         dir.path() + "/a 2.jpg");
+}
+
+namespace {
+
+// Runs a batch with room for the jobs' small allocations but none for a thread's stack, so that
+// starting a worker fails as it does under a thread or memory limit; exits 0 when every job ran.
+[[noreturn]] void exportWithoutRoomForThreads()
+{
+    ExportEngine::cacheClearer() = [] { };
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0)
+        std::_Exit(2);
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 20);
+    const rlimit addressSpace { limit, limit };
+    if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
+        std::_Exit(3);
+    auto job = [](const ExportRequest& request, ExportFormat, ExportQualityTier) {
+        return request.outputPath;
+    };
+    ExportReport report = ExportEngine::exportPhotos(makeRequests(6), ExportFormat::jpeg,
+        ExportQualityTier::standard, 6, nullptr, nullptr, job);
+    std::_Exit(report.processed == 6 && report.successes == 6 ? 0 : 1);
+}
+
+} // namespace
+
+TEST(ExportEngineDeathTest, BatchFallsBackToTheCallingThreadWhenNoThreadCanBeStarted)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exportWithoutRoomForThreads(), ::testing::ExitedWithCode(0), "");
 }

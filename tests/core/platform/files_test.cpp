@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,44 @@ TEST(FilesStat, ReportsSizeTypeAndNanosecondModificationTime)
     EXPECT_FALSE(files::stat(dir.file("missing")));
     EXPECT_TRUE(files::isDirectory(dir.path()));
     EXPECT_FALSE(files::isRegularFile(dir.path()));
+}
+
+TEST(FilesStat, ModificationTimeOutsideTheNanosecondRangeSaturates)
+{
+    TempDir dir;
+    std::string path = dir.file("future.bin");
+    files::writeFileAtomically(path, "x");
+    // Year 2381 and year 1653: seconds × 10^9 does not fit in 64 bits either way.
+    int checked = 0;
+    for (time_t seconds : { time_t(13'000'000'000), time_t(-10'000'000'000) }) {
+        timespec times[2] = { { 0, UTIME_OMIT }, { seconds, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat raw { };
+        ASSERT_EQ(::stat(path.c_str(), &raw), 0);
+        if (raw.st_mtim.tv_sec != seconds)
+            continue; // the file system cannot store that date (ext4 stops at 1901)
+        ++checked;
+        auto info = files::stat(path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->modifiedNs,
+            seconds > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min());
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "the file system cannot store dates that far out";
+}
+
+TEST(FilesRead, PipeIsRefusedWithoutBlocking)
+{
+    TempDir dir;
+    std::string path = dir.file("store.json");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    try {
+        files::readFile(path); // blocked forever in open(2) before: a pipe has no writer here
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.code(), EINVAL);
+    }
+    EXPECT_THROW(files::readFileIfExists(path), FileError);
 }
 
 TEST(FilesRead, WholeFileMissingAndLimit)

@@ -158,6 +158,22 @@ TEST(OperationQueue, DestructorCancelsPendingAndJoins)
     EXPECT_TRUE(pending->isFinished());
 }
 
+TEST(OperationQueue, MayBeReleasedByItsOwnOperation)
+{
+    // The last owner of a queue can be what one of its operations captured; the queue is then
+    // destroyed on its own worker, which must not touch freed memory afterwards (a sanitizer
+    // build reports it when it does).
+    auto queue = std::make_shared<OperationQueue>("test.self", 1);
+    std::weak_ptr<OperationQueue> watch = queue;
+    Gate ran;
+    OperationQueue* raw = queue.get();
+    raw->add([owner = std::move(queue), &ran] { ran.open(); });
+    ASSERT_TRUE(ran.wait());
+    for (int i = 0; i < 20'000'000 && !watch.expired(); ++i)
+        std::this_thread::yield();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(OperationQueue, NamesItsThreadsAndSurvivesThrowingWork)
 {
     OperationQueue queue("com.norvane.app.thumbnail-loader", 2);

@@ -230,6 +230,28 @@ namespace {
         }
     }
 
+    TEST_F(PresetStoreTest, DateWithoutATextFailsTheSaveInsteadOfWritingAnUnreadableFile)
+    {
+        store.save(sampleLibrary());
+        const std::string before = files::readFile(path);
+        PresetLibrary library = sampleLibrary();
+        library.folders[0].presets[0].createdAt = Date { 300e9 }; // year 11507: no 4-digit year
+        EXPECT_THROW(store.save(library), EncodeError);
+        EXPECT_EQ(files::readFile(path), before);
+        EXPECT_EQ(store.load(), sampleLibrary());
+    }
+
+    TEST_F(PresetStoreTest, PipeUnderTheNameIsSetAsideWithoutBlocking)
+    {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        EXPECT_TRUE(store.load().folders.empty()); // blocked in open(2) before
+        std::vector<std::string> names = entryNames(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0].rfind("presets.json.unreadable-", 0), 0u) << names[0];
+        store.save(sampleLibrary());
+        EXPECT_EQ(store.load(), sampleLibrary());
+    }
+
     TEST_F(PresetStoreTest, EmptyLibraryWritesAnEmptyFolderList)
     {
         store.save(PresetLibrary {});

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvane {
+
+/// What the folder chooser shows. All texts are already translated.
+struct FolderChooserOptions {
+    std::string title;
+    std::string message;
+    std::string prompt; ///< the confirm button
+    bool canCreateFolders = false;
+    std::optional<std::string> startDirectory;
+};
+
+/// The window system's services the model asks for. The application installs the Qt
+/// implementations (Norvane/platform); tests install fakes. Main thread only.
+class PlatformServices {
+public:
+    virtual ~PlatformServices() = default;
+
+    /// Runs a modal folder chooser; the chosen folder's path, or nullopt when cancelled. The
+    /// chooser itself records the last directory under "NSNavLastRootDirectory" after each
+    /// confirmed choice.
+    virtual std::optional<std::string> chooseFolder(const FolderChooserOptions& options) = 0;
+    /// Puts a text on the clipboard.
+    virtual void copyTextToClipboard(const std::string& text) = 0;
+    /// Shows the files selected in the file manager; never blocks.
+    virtual void revealInFileManager(const std::vector<std::string>& paths) = 0;
+    /// Opens a folder in the file manager; never blocks.
+    virtual void openInFileManager(const std::string& folder) = 0;
+    /// A modal window (a dialog, a chooser) is up.
+    virtual bool hasModalWindow() const = 0;
+    /// The keyboard focus is in a text field or text editor.
+    virtual bool isTextInputFocused() const = 0;
+};
+
+/// Answers every question with "nothing": no folder chosen, no modal window, no text focus.
+class NullPlatformServices final : public PlatformServices {
+public:
+    std::optional<std::string> chooseFolder(const FolderChooserOptions&) override
+    {
+        return std::nullopt;
+    }
+    void copyTextToClipboard(const std::string&) override { }
+    void revealInFileManager(const std::vector<std::string>&) override { }
+    void openInFileManager(const std::string&) override { }
+    bool hasModalWindow() const override { return false; }
+    bool isTextInputFocused() const override { return false; }
+};
+
+} // namespace norvane

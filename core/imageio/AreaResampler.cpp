@@ -1,0 +1,209 @@
+#include "imageio/AreaResampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace norvane::imageio {
+
+namespace {
+
+    // Weights are Q12 and sum to exactly 4096 per output sample. The vertical pass leaves values
+    // scaled by 2^7 in 16 bits (255 × 128 fits a signed 16-bit lane), so both passes can use the
+    // 16-bit multiply-add of SSE2: pairs of taps at a time, summed in 32 bits, never overflowing
+    // because the weights add up to one.
+    constexpr int weightBits = 12;
+    constexpr int32_t weightOne = 1 << weightBits;
+    constexpr int middleBits = 7;
+    constexpr int verticalShift = weightBits - middleBits;
+    constexpr int horizontalShift = weightBits + middleBits;
+
+    // For each output position: the first input index and the weights of the inputs it covers,
+    // padded to an even count so taps go in pairs.
+    struct Taps {
+        std::vector<int> first;
+        std::vector<int> count; ///< even
+        std::vector<int16_t> weights; ///< `stride` per output position, zero beyond the real taps
+        std::vector<int32_t> pairs; ///< the same, two 16-bit weights per element as SSE2 wants them
+        int stride = 0;
+
+        Taps(int inSize, int outSize)
+        {
+            const double ratio = double(inSize) / double(outSize);
+            stride = (int(std::ceil(ratio)) + 2) & ~1;
+            first.resize(size_t(outSize));
+            count.resize(size_t(outSize));
+            weights.assign(size_t(outSize) * size_t(stride), 0);
+            for (int i = 0; i < outSize; ++i) {
+                const double a = i * ratio, b = std::min(double(inSize), (i + 1) * ratio);
+                const int s = std::min(inSize - 1, int(std::floor(a)));
+                const int e = std::min(inSize, std::max(s + 1, int(std::ceil(b - 1e-9))));
+                int16_t* w = &weights[size_t(i) * size_t(stride)];
+                int32_t sum = 0;
+                int largest = 0;
+                const int n = std::min(e - s, stride);
+                for (int k = 0; k < n; ++k) {
+                    const double overlap
+                        = std::min(b, double(s + k + 1)) - std::max(a, double(s + k));
+                    w[k] = int16_t(std::lround(std::max(0.0, overlap) / ratio * weightOne));
+                    sum += w[k];
+                    if (w[k] > w[largest])
+                        largest = k;
+                }
+                w[largest] = int16_t(w[largest] + weightOne - sum);
+                first[size_t(i)] = s;
+                count[size_t(i)] = (n + 1) & ~1;
+            }
+            pairs.resize(weights.size() / 2);
+            for (size_t p = 0; p < pairs.size(); ++p)
+                pairs[p] = int32_t(uint16_t(weights[2 * p])) | int32_t(weights[2 * p + 1]) << 16;
+        }
+    };
+
+    // sums[i] = Σ w[k] × rows[k][i] >> verticalShift, for `length` bytes. Every row pointer is
+    // valid (a tap of weight zero points at a real row).
+    void verticalPass(
+        const uint8_t* const* rows, const int16_t* w, int taps, int16_t* sums, size_t length)
+    {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Hoisted: the stores below may alias anything of 16 bits, the weights included.
+        __m128i weights[64];
+        const int pairs = std::min(taps / 2, 64);
+        for (int p = 0; p < pairs; ++p)
+            weights[p] = _mm_set1_epi32(int32_t(uint16_t(w[2 * p])) | int32_t(w[2 * p + 1]) << 16);
+        if (pairs == taps / 2) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i round = _mm_set1_epi32(1 << (verticalShift - 1));
+            for (; i + 16 <= length; i += 16) {
+                __m128i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
+                for (int p = 0; p < pairs; ++p) {
+                    const __m128i a
+                        = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p] + i));
+                    const __m128i b
+                        = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p + 1] + i));
+                    const __m128i lo = _mm_unpacklo_epi8(a, b); // a0 b0 a1 b1 …
+                    const __m128i hi = _mm_unpackhi_epi8(a, b);
+                    acc0 = _mm_add_epi32(
+                        acc0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), weights[p]));
+                    acc1 = _mm_add_epi32(
+                        acc1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), weights[p]));
+                    acc2 = _mm_add_epi32(
+                        acc2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), weights[p]));
+                    acc3 = _mm_add_epi32(
+                        acc3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), weights[p]));
+                }
+                acc0 = _mm_srai_epi32(acc0, verticalShift);
+                acc1 = _mm_srai_epi32(acc1, verticalShift);
+                acc2 = _mm_srai_epi32(acc2, verticalShift);
+                acc3 = _mm_srai_epi32(acc3, verticalShift);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), _mm_packs_epi32(acc0, acc1));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(sums + i + 8), _mm_packs_epi32(acc2, acc3));
+            }
+        }
+#endif
+        for (; i < length; ++i) {
+            int32_t acc = 1 << (verticalShift - 1);
+            for (int k = 0; k < taps; ++k)
+                acc += int32_t(w[k]) * rows[k][i];
+            sums[i] = int16_t(acc >> verticalShift);
+        }
+    }
+
+    // `sums` has four spare zero samples at its end, so the second tap of a pair may always be
+    // read.
+    void horizontalPass(const int16_t* sums, const Taps& taps, uint8_t* out, int width)
+    {
+        for (int x = 0; x < width; ++x, out += 4) {
+            const int32_t* w = &taps.pairs[size_t(x) * size_t(taps.stride / 2)];
+            const int16_t* in = sums + size_t(taps.first[size_t(x)]) * 4;
+            const int n = taps.count[size_t(x)];
+#if defined(__SSE2__)
+            __m128i acc = _mm_set1_epi32(1 << (horizontalShift - 1));
+            for (int k = 0; k < n; k += 2) {
+                const __m128i a
+                    = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size_t(k) * 4));
+                const __m128i b
+                    = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size_t(k + 1) * 4));
+                acc = _mm_add_epi32(
+                    acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(w[k / 2])));
+            }
+            acc = _mm_srai_epi32(acc, horizontalShift);
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
+            const int32_t pixel = _mm_cvtsi128_si32(packed);
+            std::memcpy(out, &pixel, 4);
+#else
+            const int16_t* wk = &taps.weights[size_t(x) * size_t(taps.stride)];
+            int32_t acc[4] = { 1 << (horizontalShift - 1), 1 << (horizontalShift - 1),
+                1 << (horizontalShift - 1), 1 << (horizontalShift - 1) };
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += int32_t(wk[k]) * in[size_t(k) * 4 + size_t(c)];
+            for (int c = 0; c < 4; ++c)
+                out[c] = uint8_t(std::clamp(acc[c] >> horizontalShift, 0, 255));
+#endif
+        }
+    }
+
+} // namespace
+
+void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceHeight,
+    uint8_t* destination, int destinationWidth, int destinationHeight, int threads)
+{
+    const Taps horizontal(sourceWidth, destinationWidth);
+    const Taps vertical(sourceHeight, destinationHeight);
+    const size_t sourceRow = size_t(sourceWidth) * 4;
+    auto band = [&](int firstOutputRow, int endOutputRow) {
+        std::vector<int16_t> sums(sourceRow + 4);
+        std::vector<const uint8_t*> rows(size_t(vertical.stride));
+        for (int y = firstOutputRow; y < endOutputRow; ++y) {
+            const int firstRow = vertical.first[size_t(y)];
+            const int n = vertical.count[size_t(y)];
+            const int16_t* w = &vertical.weights[size_t(y) * size_t(vertical.stride)];
+            for (int k = 0; k < n; ++k)
+                rows[size_t(k)]
+                    = source + sourceRow * size_t(std::min(firstRow + k, sourceHeight - 1));
+            verticalPass(rows.data(), w, n, sums.data(), sourceRow);
+            horizontalPass(sums.data(), horizontal,
+                destination + size_t(destinationWidth) * 4 * size_t(y), destinationWidth);
+        }
+    };
+    // Threads pay off only for preview-sized work; a thumbnail is done before one would start.
+    const int64_t work = int64_t(sourceWidth) * destinationHeight;
+    if (threads <= 0)
+        threads = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    threads = int(std::min<int64_t>(threads, std::max<int64_t>(1, work / (1 << 20))));
+    threads = std::min(threads, std::max(1, destinationHeight / 16));
+    if (threads <= 1) {
+        band(0, destinationHeight);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads - 1));
+    const int rowsPerBand = (destinationHeight + threads - 1) / threads;
+    try {
+        for (int t = 1; t < threads; ++t) {
+            const int begin = t * rowsPerBand,
+                      end = std::min(destinationHeight, begin + rowsPerBand);
+            if (begin < end)
+                workers.emplace_back(band, begin, end);
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: the bands not started run here.
+        const int started = int(workers.size());
+        band(std::min(destinationHeight, (started + 1) * rowsPerBand), destinationHeight);
+    }
+    band(0, std::min(destinationHeight, rowsPerBand));
+    for (auto& worker : workers)
+        worker.join();
+}
+
+} // namespace norvane::imageio

@@ -1,0 +1,411 @@
+#include "imageio/JpegCodec.h"
+
+#include "imageio/SourceBytes.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace norvane::imageio {
+
+// ----- header probe --------------------------------------------------------------------------
+
+namespace {
+
+    bool isFrameMarker(uint8_t m)
+    {
+        return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+    }
+
+    uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+} // namespace
+
+std::optional<JpegCodec::Header> JpegCodec::probe(
+    const SourceBytes& bytes, int64_t start, int64_t length, bool readIcc)
+{
+    const int64_t end = std::min(bytes.size(), start + length);
+    uint8_t buffer[8];
+    if (start < 0 || bytes.read(start, buffer, 3) != 3 || buffer[0] != 0xFF || buffer[1] != 0xD8)
+        return std::nullopt;
+    Header header;
+    bool sawExif = false;
+    std::vector<std::string> iccChunks; // by sequence number, 1-based
+    int64_t pos = start + 2;
+    // Cameras write a dozen segments before the frame header; a bound keeps a hostile file from
+    // making the walk long.
+    for (int segments = 0; segments < 4096; ++segments) {
+        if (pos + 4 > end || bytes.read(pos, buffer, 2) != 2 || buffer[0] != 0xFF)
+            return std::nullopt;
+        uint8_t marker = buffer[1];
+        ++pos;
+        while (marker == 0xFF) { // fill bytes
+            if (++pos >= end || bytes.read(pos, &marker, 1) != 1)
+                return std::nullopt;
+        }
+        ++pos;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
+            return std::nullopt; // no frame header before the scan
+        if (bytes.read(pos, buffer, 2) != 2)
+            return std::nullopt;
+        const int segmentLength = be16(buffer) - 2;
+        const int64_t payload = pos + 2;
+        if (segmentLength < 0 || payload + segmentLength > end)
+            return std::nullopt;
+        if (isFrameMarker(marker)) {
+            if (segmentLength < 6 || bytes.read(payload, buffer, 6) != 6)
+                return std::nullopt;
+            header.height = be16(buffer + 1);
+            header.width = be16(buffer + 3);
+            if (header.width == 0 || header.height == 0 || buffer[5] == 0)
+                return std::nullopt;
+            for (const std::string& chunk : iccChunks) {
+                if (chunk.empty()) { // a missing chunk spoils the whole profile
+                    header.iccProfile.clear();
+                    break;
+                }
+                header.iccProfile += chunk;
+            }
+            return header;
+        }
+        if (marker == 0xE1 && !sawExif && segmentLength > 14) {
+            auto segment = bytes.readExactly(payload, size_t(segmentLength));
+            if (segment && segment->compare(0, 6, std::string_view("Exif\0\0", 6)) == 0) {
+                sawExif = true;
+                const auto* tiff = reinterpret_cast<const uint8_t*>(segment->data()) + 6;
+                const auto found = ExifScanner::scan(tiff, segment->size() - 6);
+                header.orientation = found.orientation;
+                if (found.thumbnail)
+                    header.exifThumbnail = ByteRange { payload + 6 + found.thumbnail->offset,
+                        found.thumbnail->length };
+            }
+        } else if (marker == 0xE2 && readIcc && segmentLength > 14
+            && bytes.read(payload, buffer, 4) == 4 && std::memcmp(buffer, "ICC_", 4) == 0) {
+            auto segment = bytes.readExactly(payload, size_t(segmentLength));
+            if (segment && segment->compare(0, 12, std::string_view("ICC_PROFILE\0", 12)) == 0) {
+                const int sequence = uint8_t((*segment)[12]), count = uint8_t((*segment)[13]);
+                if (iccChunks.empty() && count > 0)
+                    iccChunks.resize(size_t(count));
+                if (sequence >= 1 && size_t(sequence) <= iccChunks.size()
+                    && int(iccChunks.size()) == count)
+                    iccChunks[size_t(sequence - 1)] = segment->substr(14);
+            }
+        } else if (marker == 0xE2 && header.mpfImages.empty() && segmentLength > 12) {
+            if (bytes.read(payload, buffer, 4) == 4 && std::memcmp(buffer, "MPF\0", 4) == 0) {
+                if (auto segment = bytes.readExactly(payload, size_t(segmentLength))) {
+                    const auto* tiff = reinterpret_cast<const uint8_t*>(segment->data()) + 4;
+                    for (ByteRange range : ExifScanner::mpfImages(tiff, segment->size() - 4)) {
+                        range.offset += payload + 4;
+                        if (range.offset + range.length <= end)
+                            header.mpfImages.push_back(range);
+                    }
+                }
+            }
+        }
+        pos = payload + segmentLength;
+    }
+    return std::nullopt;
+}
+
+// ----- decoding ------------------------------------------------------------------------------
+
+namespace {
+
+    // A progressive file keeps every coefficient in memory; this bounds what one decode may take.
+    constexpr long maxDecoderMemory = 1L << 30;
+    // Progressive files normally have about ten scans; thousands are only ever an attack on time.
+    constexpr int maxScans = 1000;
+
+    struct ErrorManager {
+        jpeg_error_mgr pub;
+        jmp_buf jump;
+    };
+
+    void errorExit(j_common_ptr cinfo)
+    {
+        longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    }
+
+    void emitMessage(j_common_ptr cinfo, int level)
+    {
+        if (level >= 0)
+            return;
+        // Data that ends early (the file, or the scan at a marker) is padded by libjpeg; the
+        // picture would be partly grey, so it fails.
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)
+            longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+        cinfo->err->num_warnings++;
+    }
+
+    void silentOutput(j_common_ptr) { }
+
+    void progressMonitor(j_common_ptr cinfo)
+    {
+        if (cinfo->is_decompressor
+            && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > maxScans)
+            longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    }
+
+    void installErrorManager(jpeg_common_struct* cinfo, ErrorManager* err)
+    {
+        cinfo->err = jpeg_std_error(&err->pub);
+        err->pub.error_exit = errorExit;
+        err->pub.emit_message = emitMessage;
+        err->pub.output_message = silentOutput;
+    }
+
+    // Plain C data only: it lives across longjmp.
+    struct DecompressJob {
+        jpeg_decompress_struct cinfo;
+        ErrorManager err;
+        jpeg_progress_mgr progress;
+        JOCTET* icc;
+        unsigned iccLength;
+    };
+
+    bool readHeader(DecompressJob* job, const uint8_t* data, size_t size)
+    {
+        if (setjmp(job->err.jump))
+            return false;
+        jpeg_create_decompress(&job->cinfo);
+        job->cinfo.mem->max_memory_to_use = maxDecoderMemory;
+        job->progress.progress_monitor = progressMonitor;
+        job->cinfo.progress = &job->progress;
+        jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
+        jpeg_save_markers(&job->cinfo, JPEG_APP0 + 2, 0xFFFF);
+        if (jpeg_read_header(&job->cinfo, TRUE) != JPEG_HEADER_OK)
+            return false;
+        if (!jpeg_read_icc_profile(&job->cinfo, &job->icc, &job->iccLength)) {
+            job->icc = nullptr;
+            job->iccLength = 0;
+        }
+        return true;
+    }
+
+    bool calculateOutput(DecompressJob* job)
+    {
+        if (setjmp(job->err.jump))
+            return false;
+        jpeg_calc_output_dimensions(&job->cinfo);
+        return true;
+    }
+
+    bool readPixels(DecompressJob* job, uint8_t* pixels, size_t stride)
+    {
+        if (setjmp(job->err.jump))
+            return false;
+        jpeg_start_decompress(&job->cinfo);
+        JSAMPROW rows[16];
+        while (job->cinfo.output_scanline < job->cinfo.output_height) {
+            const JDIMENSION y = job->cinfo.output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, job->cinfo.output_height - y);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = pixels + stride * (y + i);
+            if (jpeg_read_scanlines(&job->cinfo, rows, count) == 0)
+                return false;
+        }
+        jpeg_finish_decompress(&job->cinfo);
+        return true;
+    }
+
+    struct DecompressGuard {
+        DecompressJob* job;
+        ~DecompressGuard()
+        {
+            jpeg_destroy_decompress(&job->cinfo);
+            std::free(job->icc);
+        }
+    };
+
+    // CMYK as Adobe writes it (inverted: 255 = no ink) or as the standard has it.
+    void cmykToRgba(Raster& raster, bool inverted)
+    {
+        uint8_t* p = raster.pixels.data();
+        const size_t n = size_t(raster.width) * size_t(raster.height);
+        for (size_t i = 0; i < n; ++i, p += 4) {
+            unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            p[0] = uint8_t((c * k + 127) / 255);
+            p[1] = uint8_t((m * k + 127) / 255);
+            p[2] = uint8_t((y * k + 127) / 255);
+            p[3] = 255;
+        }
+    }
+
+} // namespace
+
+std::optional<DecodedPicture> JpegCodec::decode(
+    const uint8_t* data, size_t size, const DecodeTarget& target)
+{
+    if (!data || size < 4)
+        return std::nullopt;
+    auto job = std::make_unique<DecompressJob>();
+    std::memset(job.get(), 0, sizeof(DecompressJob));
+    installErrorManager(reinterpret_cast<jpeg_common_struct*>(&job->cinfo), &job->err);
+    DecompressGuard guard { job.get() };
+    if (!readHeader(job.get(), data, size))
+        return std::nullopt;
+    jpeg_decompress_struct& cinfo = job->cinfo;
+    const int width = int(cinfo.image_width), height = int(cinfo.image_height);
+    if (!pixelCountAllowed(width, height))
+        return std::nullopt;
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // The smallest n/8 whose output still covers the target on both sides.
+    auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
+    int scale = 8;
+    for (int n = 1; n < 8; ++n) {
+        const long long w = (static_cast<long long>(width) * n + 7) / 8;
+        const long long h = (static_cast<long long>(height) * n + 7) / 8;
+        if (w >= targetWidth && h >= targetHeight) {
+            scale = n;
+            break;
+        }
+    }
+    cinfo.scale_num = unsigned(scale);
+    cinfo.scale_denom = 8;
+    if (target.fast()) {
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+        cinfo.do_block_smoothing = FALSE;
+    }
+    if (!calculateOutput(job.get()))
+        return std::nullopt;
+    auto raster = Raster::allocate(int(cinfo.output_width), int(cinfo.output_height));
+    if (!raster || cinfo.output_components != 4)
+        return std::nullopt;
+    if (!readPixels(job.get(), raster->pixels.data(), raster->stride()))
+        return std::nullopt;
+    if (cmyk)
+        cmykToRgba(*raster, cinfo.saw_Adobe_marker);
+
+    DecodedPicture picture;
+    picture.raster = std::move(*raster);
+    picture.fullWidth = width;
+    picture.fullHeight = height;
+    // A CMYK file's profile is for CMYK, which the naive conversion above has already left.
+    if (job->icc && !cmyk)
+        picture.color.iccProfile.assign(reinterpret_cast<const char*>(job->icc), job->iccLength);
+    return picture;
+}
+
+// ----- encoding ------------------------------------------------------------------------------
+
+namespace {
+
+    struct StringDestination {
+        jpeg_destination_mgr pub;
+        std::string* out;
+        bool failed;
+    };
+
+    bool growOutput(StringDestination* dest, size_t used)
+    {
+        try {
+            dest->out->resize(std::max<size_t>(dest->out->size() * 2, 1 << 16));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data()) + used;
+        dest->pub.free_in_buffer = dest->out->size() - used;
+        return true;
+    }
+
+    void initDestination(j_compress_ptr cinfo)
+    {
+        auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+        dest->out->resize(dest->out->capacity() > (1 << 16) ? dest->out->capacity() : (1 << 16));
+        dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
+        dest->pub.free_in_buffer = dest->out->size();
+    }
+
+    boolean emptyOutputBuffer(j_compress_ptr cinfo)
+    {
+        auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+        // libjpeg's contract: the whole buffer is full when this is called.
+        if (!growOutput(dest, dest->out->size()))
+            ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+        return TRUE;
+    }
+
+    void termDestination(j_compress_ptr cinfo)
+    {
+        auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+        dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+    }
+
+    struct CompressJob {
+        jpeg_compress_struct cinfo;
+        ErrorManager err;
+        StringDestination dest;
+    };
+
+    bool compress(CompressJob* job, const uint8_t* bits, size_t stride, int width, int height,
+        int scaleFactor, bool fullChroma)
+    {
+        if (setjmp(job->err.jump))
+            return false;
+        jpeg_create_compress(&job->cinfo);
+        jpeg_compress_struct& cinfo = job->cinfo;
+        job->dest.pub.init_destination = initDestination;
+        job->dest.pub.empty_output_buffer = emptyOutputBuffer;
+        job->dest.pub.term_destination = termDestination;
+        cinfo.dest = &job->dest.pub;
+        cinfo.image_width = JDIMENSION(width);
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_RGBX;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_linear_quality(&cinfo, scaleFactor, TRUE);
+        const int sampling = fullChroma ? 1 : 2;
+        cinfo.comp_info[0].h_samp_factor = sampling;
+        cinfo.comp_info[0].v_samp_factor = sampling;
+        cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
+        cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
+        cinfo.optimize_coding = TRUE;
+        cinfo.dct_method = JDCT_ISLOW;
+        jpeg_start_compress(&cinfo, TRUE);
+        JSAMPROW rows[16];
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const JDIMENSION y = cinfo.next_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(16, cinfo.image_height - y);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = const_cast<JSAMPROW>(bits + stride * (y + i));
+            jpeg_write_scanlines(&cinfo, rows, count);
+        }
+        jpeg_finish_compress(&cinfo);
+        return true;
+    }
+
+} // namespace
+
+bool JpegCodec::encode(const Image& image, int scaleFactor, bool fullChroma, std::string& out)
+{
+    if (image.isNull())
+        return false;
+    auto job = std::make_unique<CompressJob>();
+    std::memset(job.get(), 0, sizeof(CompressJob));
+    job->dest.out = &out;
+    out.clear();
+    installErrorManager(reinterpret_cast<jpeg_common_struct*>(&job->cinfo), &job->err);
+    const bool ok = compress(job.get(), image.bits(), image.stride(), image.width(), image.height(),
+        scaleFactor, fullChroma);
+    jpeg_destroy_compress(&job->cinfo);
+    return ok;
+}
+
+} // namespace norvane::imageio

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "imageio/DecodedPicture.h"
+#include "imageio/ExifScanner.h"
+#include "platform/Image.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvane::imageio {
+
+class SourceBytes;
+
+/// JPEG through libjpeg-turbo: a header probe of our own (segment walk to the frame header, the
+/// EXIF orientation and the embedded pictures), DCT-scaled decoding and encoding. libjpeg reports
+/// errors by longjmp; each setjmp sits in a small function with no C++ object alive across it.
+/// Internal; stateless, any thread.
+class JpegCodec {
+public:
+    struct Header {
+        int width = 0;
+        int height = 0;
+        int orientation = 1;
+        /// The EXIF (IFD1) thumbnail and the MPF pictures, as ranges of the probed bytes.
+        std::optional<ByteRange> exifThumbnail;
+        std::vector<ByteRange> mpfImages;
+        /// The ICC profile from the APP2 chunks, when asked for (empty when there is none or its
+        /// chunks are inconsistent).
+        std::string iccProfile;
+    };
+
+    /// Reads the markers of the JPEG at [start, start + length) of `bytes` up to its frame header.
+    static std::optional<Header> probe(
+        const SourceBytes& bytes, int64_t start, int64_t length, bool readIcc = false);
+
+    /// Decodes at the smallest DCT scale (n/8) that is still at least the target; the raster is
+    /// in stored orientation. Data ending early is a failure.
+    static std::optional<DecodedPicture> decode(
+        const uint8_t* data, size_t size, const DecodeTarget& target);
+
+    /// Encodes the RGB of an RGBA image (alpha ignored) at libjpeg's scale factor.
+    static bool encode(const Image& image, int scaleFactor, bool fullChroma, std::string& out);
+};
+
+} // namespace norvane::imageio

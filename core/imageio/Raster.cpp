@@ -1,0 +1,154 @@
+#include "imageio/Raster.h"
+
+#include "imageio/AreaResampler.h"
+#include "imageio/ImageSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace norvane::imageio {
+
+bool pixelCountAllowed(int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    return width * height <= ImageSource::maxPixelCount;
+}
+
+std::optional<Raster> Raster::allocate(int width, int height)
+{
+    if (!pixelCountAllowed(width, height))
+        return std::nullopt;
+    Raster raster;
+    raster.width = width;
+    raster.height = height;
+    try {
+        raster.pixels.resize(size_t(width) * size_t(height) * 4);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return raster;
+}
+
+std::pair<int, int> fitSize(int width, int height, int maxPixelSize)
+{
+    const int longSide = std::max(width, height);
+    if (maxPixelSize <= 0 || longSide <= maxPixelSize)
+        return { width, height };
+    const double scale = double(maxPixelSize) / double(longSide);
+    int w = std::max(1, int(std::lround(width * scale)));
+    int h = std::max(1, int(std::lround(height * scale)));
+    // The long side is exactly the limit, whatever the rounding of the other.
+    if (width >= height)
+        w = maxPixelSize;
+    else
+        h = maxPixelSize;
+    return { std::min(w, width), std::min(h, height) };
+}
+
+void premultiply(Raster& raster)
+{
+    if (raster.premultiplied || !raster.hasAlpha)
+        return;
+    uint8_t* p = raster.pixels.data();
+    const size_t n = size_t(raster.width) * size_t(raster.height);
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        if (a == 255)
+            continue;
+        // Exact rounding of c * a / 255.
+        for (int c = 0; c < 3; ++c) {
+            unsigned t = p[c] * a + 128;
+            p[c] = uint8_t((t + (t >> 8)) >> 8);
+        }
+    }
+    raster.premultiplied = true;
+}
+
+void unpremultiply(Raster& raster)
+{
+    if (!raster.premultiplied)
+        return;
+    uint8_t* p = raster.pixels.data();
+    const size_t n = size_t(raster.width) * size_t(raster.height);
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            p[c] = a == 0 ? 0 : uint8_t(std::min(255u, (p[c] * 255u + a / 2) / a));
+    }
+    raster.premultiplied = false;
+}
+
+void reduce(Raster& raster, int width, int height, int threads)
+{
+    if (raster.isEmpty() || width <= 0 || height <= 0)
+        return;
+    if (width >= raster.width && height >= raster.height)
+        return;
+    width = std::min(width, raster.width);
+    height = std::min(height, raster.height);
+    premultiply(raster);
+    PixelBuffer out(size_t(width) * size_t(height) * 4);
+    AreaResampler::resample(
+        raster.pixels.data(), raster.width, raster.height, out.data(), width, height, threads);
+    raster.pixels = std::move(out);
+    raster.width = width;
+    raster.height = height;
+}
+
+Raster orient(Raster raster, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || raster.isEmpty())
+        return raster;
+    const bool quarter = orientation >= 5;
+    Raster out;
+    out.width = quarter ? raster.height : raster.width;
+    out.height = quarter ? raster.width : raster.height;
+    out.hasAlpha = raster.hasAlpha;
+    out.premultiplied = raster.premultiplied;
+    out.pixels.resize(raster.pixels.size());
+    cv::Mat source(raster.height, raster.width, CV_8UC4, raster.pixels.data());
+    cv::Mat destination(out.height, out.width, CV_8UC4, out.pixels.data());
+    switch (orientation) {
+    case 2:
+        cv::flip(source, destination, 1);
+        break;
+    case 3:
+        cv::rotate(source, destination, cv::ROTATE_180);
+        break;
+    case 4:
+        cv::flip(source, destination, 0);
+        break;
+    case 5:
+        cv::transpose(source, destination);
+        break;
+    case 6:
+        cv::rotate(source, destination, cv::ROTATE_90_CLOCKWISE);
+        break;
+    case 7:
+        cv::transpose(source, destination);
+        cv::flip(destination, destination, -1);
+        break;
+    case 8:
+        cv::rotate(source, destination, cv::ROTATE_90_COUNTERCLOCKWISE);
+        break;
+    }
+    return out;
+}
+
+Image toImage(Raster raster)
+{
+    if (raster.isEmpty())
+        return {};
+    premultiply(raster);
+    std::vector<uint8_t> pixels(raster.pixels.begin(), raster.pixels.end());
+    raster.pixels = {};
+    return Image::fromPixels(raster.width, raster.height, std::move(pixels));
+}
+
+} // namespace norvane::imageio

@@ -1,0 +1,136 @@
+#include "render/PhotoPipeline.h"
+
+#include "render/RenderKernels.h"
+
+#include <malloc.h>
+#include <new>
+#include <stdexcept>
+
+namespace norvane::PhotoPipeline {
+
+namespace {
+
+    using ColorStep = std::shared_ptr<const ColorPlan>;
+    using GeometryStep = std::shared_ptr<const GeometryPlan>;
+
+    /// A fresh opaque-or-not bitmap of the source's size, filled by `fill(pixels, stride)`.
+    template <typename Fill> Image renderInto(const Image& source, Fill&& fill)
+    {
+        const std::size_t stride = static_cast<std::size_t>(source.width()) * 4;
+        std::vector<uint8_t> pixels(stride * static_cast<std::size_t>(source.height()));
+        fill(pixels.data(), stride);
+        return Image::fromPixels(source.width(), source.height(), std::move(pixels), stride);
+    }
+
+    Image runSteps(const RenderImage& image, int threads)
+    {
+        Image current = image.source();
+        const auto& steps = image.steps();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (const auto* color = std::get_if<ColorStep>(&steps[i])) {
+                const render::CompiledColor compiled(**color, threads);
+                const GeometryStep* next
+                    = i + 1 < steps.size() ? std::get_if<GeometryStep>(&steps[i + 1]) : nullptr;
+                if (next) {
+                    // Colour then geometry in one pass, without a full-size intermediate.
+                    current = renderInto(current, [&](uint8_t* dst, std::size_t stride) {
+                        render::renderGeometry(**next, &compiled, current, dst, stride, threads);
+                    });
+                    ++i;
+                } else {
+                    current = renderInto(current, [&](uint8_t* dst, std::size_t stride) {
+                        render::renderColor(compiled, current, dst, stride, threads);
+                    });
+                }
+            } else {
+                const auto& geometry = *std::get<GeometryStep>(steps[i]);
+                current = renderInto(current, [&](uint8_t* dst, std::size_t stride) {
+                    render::renderGeometry(geometry, nullptr, current, dst, stride, threads);
+                });
+            }
+        }
+        return current;
+    }
+
+} // namespace
+
+RenderImage apply(const PhotoEdit& edit, const RenderImage& image)
+{
+    RenderImage result = applyNonCrop(edit, image);
+    if (!edit.crop.isNeutral())
+        result = applyCrop(edit.crop, result);
+    return result;
+}
+
+RenderImage applyNonCrop(const PhotoEdit& edit, const RenderImage& image)
+{
+    if (image.isNull())
+        return image;
+    auto plan = std::make_shared<ColorPlan>(buildColorPlan(edit));
+    if (plan->isIdentity())
+        return image;
+    return image.adding(ColorStep(std::move(plan)));
+}
+
+RenderImage applyHSL(const HSLMixer& mixer, const RenderImage& image)
+{
+    if (image.isNull() || mixer.isNeutral())
+        return image;
+    auto plan = std::make_shared<ColorPlan>();
+    plan->hsl = mixer;
+    return image.adding(ColorStep(std::move(plan)));
+}
+
+RenderImage applyCrop(const CropAdjustment& crop, const RenderImage& image)
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        return image;
+    // Even a crop that moves nothing lays the picture on its black backdrop.
+    return image.adding(GeometryStep(
+        std::make_shared<GeometryPlan>(buildGeometryPlan(crop, image.width(), image.height()))));
+}
+
+std::optional<Image> render(const RenderImage& image, int threads)
+{
+    if (image.isNull())
+        return std::nullopt;
+    try {
+        Image result = runSteps(image, threads);
+        if (result.isNull())
+            return std::nullopt;
+        return result;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Image> renderPreview(const Image& base, const PhotoEdit& edit)
+{
+    return render(apply(edit, RenderImage(base)));
+}
+
+std::optional<Image> renderColorPreview(const Image& base, const PhotoEdit& edit)
+{
+    return render(applyNonCrop(edit, RenderImage(base)));
+}
+
+std::optional<Image> renderCropPreview(const Image& colorBase, const CropAdjustment& crop)
+{
+    if (crop.isNeutral()) {
+        if (colorBase.isNull())
+            return std::nullopt;
+        return colorBase;
+    }
+    return render(applyCrop(crop, RenderImage(colorBase)));
+}
+
+void clearRenderCaches()
+{
+    // Renders keep nothing between calls; what stays is memory the allocator holds on to (glibc
+    // keeps freed blocks below its mmap threshold, which grows to 32 MB after large frees).
+    malloc_trim(0);
+}
+
+} // namespace norvane::PhotoPipeline

@@ -1,0 +1,34 @@
+#include "render/RenderImage.h"
+
+namespace norvane {
+
+RenderImage::RenderImage(Image source)
+{
+    if (!source.isNull())
+        m_recipe = std::make_shared<const Recipe>(Recipe { std::move(source), {} });
+}
+
+const Image& RenderImage::source() const
+{
+    static const Image none;
+    return m_recipe ? m_recipe->source : none;
+}
+
+const std::vector<RenderImage::Step>& RenderImage::steps() const
+{
+    static const std::vector<Step> none;
+    return m_recipe ? m_recipe->steps : none;
+}
+
+RenderImage RenderImage::adding(Step step) const
+{
+    if (!m_recipe)
+        return {};
+    Recipe recipe { m_recipe->source, m_recipe->steps };
+    recipe.steps.push_back(std::move(step));
+    RenderImage result;
+    result.m_recipe = std::make_shared<const Recipe>(std::move(recipe));
+    return result;
+}
+
+} // namespace norvane
