@@ -48,8 +48,8 @@ namespace {
     {
         const float a = top.alphaF();
         return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
-            top.greenF() * a + bottom.greenF() * (1 - a), top.blueF() * a + bottom.blueF() * (1 - a),
-            1.0f);
+            top.greenF() * a + bottom.greenF() * (1 - a),
+            top.blueF() * a + bottom.blueF() * (1 - a), 1.0f);
     }
 
 } // namespace
@@ -128,7 +128,8 @@ QPalette Appearance::palette(ColorScheme scheme)
     const bool dark = scheme == ColorScheme::dark;
 
     QPalette palette;
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+    for (QPalette::ColorGroup group :
+        { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         const bool disabled = group == QPalette::Disabled;
         palette.setColor(group, QPalette::Window, window);
         palette.setColor(group, QPalette::WindowText, disabled ? tertiary : text);
@@ -173,7 +174,8 @@ void Appearance::setScheme(ColorScheme scheme, bool force)
     if (!force && previous == scheme)
         return;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QStyle* style = QApplication::style(); !style || style->name() != QLatin1String("fusion"))
+        if (QStyle* style = QApplication::style();
+            !style || style->name() != QLatin1String("fusion"))
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(palette(scheme));
         // Painted controls resolve their colours at paint time: a repaint is all they need.

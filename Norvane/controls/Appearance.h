@@ -55,8 +55,8 @@ signals:
     void schemeChanged(norvane::ColorScheme scheme);
 
 private slots:
-    void portalSettingChanged(const QString& nameSpace, const QString& key,
-        const QDBusVariant& value);
+    void portalSettingChanged(
+        const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
     Appearance() = default;

@@ -82,8 +82,8 @@ EditableValueField::EditableValueField(const QString& text, const QString& unit,
 
     // Return ends the editing by taking the focus away; the focus-out commits (once).
     connect(m_edit, &QLineEdit::returnPressed, m_edit, [this] { m_edit->clearFocus(); });
-    connect(&Appearance::instance(), &Appearance::schemeChanged, this,
-        [this] { refreshPalette(); });
+    connect(
+        &Appearance::instance(), &Appearance::schemeChanged, this, [this] { refreshPalette(); });
     refreshPalette();
 }
 
@@ -140,8 +140,9 @@ void EditableValueField::focusLost()
 void EditableValueField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor outline = m_edit->hasFocus() ? ThemeColor(ThemeRole::accent).withOpacity(0.75).resolve()
-                                              : Theme::border();
+    const QColor outline = m_edit->hasFocus()
+        ? ThemeColor(ThemeRole::accent).withOpacity(0.75).resolve()
+        : Theme::border();
     painting::fillAndOutline(painter, rect(), 5, Theme::field(), outline);
 }
 

@@ -94,8 +94,9 @@ int Fonts::wrappedLineCount(const QString& text, double points, FontWeight weigh
 {
     const ScaledFont scaled = scaledFont(points, weight);
     const QFontMetricsF metrics(scaled.font);
-    const QRectF bounds = metrics.boundingRect(
-        QRectF(0, 0, std::max(width, 1.0) * scaled.factor, 1e7), Qt::TextWordWrap | Qt::AlignLeft, text);
+    const QRectF bounds
+        = metrics.boundingRect(QRectF(0, 0, std::max(width, 1.0) * scaled.factor, 1e7),
+            Qt::TextWordWrap | Qt::AlignLeft, text);
     return std::max(1, static_cast<int>(std::lround(bounds.height() / metrics.lineSpacing())));
 }
 

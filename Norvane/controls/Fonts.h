@@ -34,7 +34,8 @@ public:
         Qt::TextElideMode mode, double width);
 
     /// Height `text` takes when word-wrapped to `width` at `points`, in lines of lineHeight().
-    static int wrappedLineCount(const QString& text, double points, FontWeight weight, double width);
+    static int wrappedLineCount(
+        const QString& text, double points, FontWeight weight, double width);
 
     /// Draws `text` in `rect` with Qt alignment and wrapping `flags` at exactly `points`, in the
     /// painter's pen.
@@ -44,8 +45,8 @@ public:
     /// The family every interface text is drawn in.
     static QString family();
 
-    /// The height a line of text at `points` takes in a layout (the other platform's system font
-    /// is 1.2 times its size high; Noto's own line box is taller and would stretch every row).
+    /// The height a line of text at `points` takes in a layout: 1.2 times the size, the usual
+    /// interface line. Noto's own line box is near 1.45 and would stretch every row.
     static double lineHeight(double points) { return points * 1.2; }
 
     /// The QFont point size that gives `points` device-independent pixels on this screen.

@@ -133,7 +133,8 @@ void HoldToCompareButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = rect();
-    painter.fillPath(painting::capsule(bounds), m_isPressing ? Theme::accent() : Theme::black(0.45));
+    painter.fillPath(
+        painting::capsule(bounds), m_isPressing ? Theme::accent() : Theme::black(0.45));
     if (!m_isPressing) {
         painter.setPen(QPen(Theme::previewControlStroke(), 1.0));
         painter.drawPath(painting::capsule(painting::strokeRect(bounds)));
@@ -144,8 +145,8 @@ void HoldToCompareButton::paintEvent(QPaintEvent*)
     const double content = box + spacing + textWidth;
     double x = bounds.left() + std::max(paddingX, (bounds.width() - content) / 2);
     const double midY = bounds.center().y();
-    Icons::paint(painter, QRectF(x, midY - box / 2, box, box), QString::fromLatin1(symbol), points,
-        text);
+    Icons::paint(
+        painter, QRectF(x, midY - box / 2, box, box), QString::fromLatin1(symbol), points, text);
     x += box + spacing;
     const double line = Fonts::lineHeight(points);
     painter.setPen(text);

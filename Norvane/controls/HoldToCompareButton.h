@@ -13,8 +13,8 @@ namespace norvane {
 class HoldToCompareButton : public QWidget {
     Q_OBJECT
 public:
-    HoldToCompareButton(bool isPressing, std::function<void(bool)> onPressChanged,
-        QWidget* parent = nullptr);
+    HoldToCompareButton(
+        bool isPressing, std::function<void(bool)> onPressChanged, QWidget* parent = nullptr);
 
     void setPressing(bool isPressing);
     bool isPressing() const { return m_isPressing; }

@@ -76,8 +76,8 @@ namespace {
     {
         static const LoadedFont font = [] {
             LoadedFont result;
-            const QString relative
-                = QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+            const QString relative = QStringLiteral(
+                "fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
             QStringList candidates
                 = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, relative);
             candidates << QStringLiteral("/usr/share/") + relative;
@@ -135,8 +135,8 @@ QFont Icons::font(double points)
     return font;
 }
 
-void Icons::paint(QPainter& painter, const QRectF& box, const QString& symbol, double points,
-    const QColor& color)
+void Icons::paint(
+    QPainter& painter, const QRectF& box, const QString& symbol, double points, const QColor& color)
 {
     const QString text = glyph(symbol);
     if (text.isEmpty())

@@ -13,7 +13,7 @@ namespace norvane {
 
 namespace {
 
-    // Plain buttons of the other platform dim their label while held down.
+    // A held-down button dims its label, the only sign of the press.
     constexpr double pressedOpacity = 0.8;
 
 } // namespace
@@ -87,11 +87,13 @@ LabelButton::Metrics LabelButton::metrics(const LabelStyle& style) const
     m.lineHeight = std::max(Fonts::lineHeight(style.titlePoints), m.iconBox);
     if (!m_trailing.isEmpty())
         m.lineHeight = std::max(m.lineHeight, Fonts::lineHeight(style.trailingPoints));
-    m.contentWidth = m.iconBox + m.titleWidth + m.trailingWidth + style.spacing * std::max(items - 1, 0);
+    m.contentWidth
+        = m.iconBox + m.titleWidth + m.trailingWidth + style.spacing * std::max(items - 1, 0);
     return m;
 }
 
-double LabelButton::availableTitleWidth(const LabelStyle& style, const Metrics& m, double width) const
+double LabelButton::availableTitleWidth(
+    const LabelStyle& style, const Metrics& m, double width) const
 {
     return std::max(width - 2 * style.paddingX - (m.contentWidth - m.titleWidth), 0.0);
 }
@@ -118,10 +120,12 @@ QSize LabelButton::minimumSizeHint() const
         return sizeHint();
     const Metrics m = metrics(style);
     // Room for the ellipsis alone, or for about three characters a line when wrapping.
-    const double least = Fonts::textWidth(style.wraps ? QStringLiteral("000") : QString(QChar(0x2026)),
-        style.titlePoints, style.titleWeight);
+    const double least
+        = Fonts::textWidth(style.wraps ? QStringLiteral("000") : QString(QChar(0x2026)),
+            style.titlePoints, style.titleWeight);
     const double title = std::min(m.titleWidth, least);
-    return QSize(static_cast<int>(std::ceil(m.contentWidth - m.titleWidth + title + 2 * style.paddingX)),
+    return QSize(
+        static_cast<int>(std::ceil(m.contentWidth - m.titleWidth + title + 2 * style.paddingX)),
         sizeHint().height());
 }
 
@@ -147,7 +151,8 @@ QString LabelButton::displayedTitle() const
     const double available = availableTitleWidth(style, m, width());
     if (!style.elides || available + 0.01 >= m.titleWidth)
         return text();
-    return Fonts::elidedText(text(), style.titlePoints, style.titleWeight, Qt::ElideRight, available);
+    return Fonts::elidedText(
+        text(), style.titlePoints, style.titleWeight, Qt::ElideRight, available);
 }
 
 void LabelButton::paintEvent(QPaintEvent*)
@@ -183,7 +188,8 @@ void LabelButton::paintEvent(QPaintEvent*)
                 style.titleWeight);
         } else {
             const QString shown = style.elides && titleWidth + 0.01 < m.titleWidth
-                ? Fonts::elidedText(text(), style.titlePoints, style.titleWeight, Qt::ElideRight, titleWidth)
+                ? Fonts::elidedText(
+                    text(), style.titlePoints, style.titleWeight, Qt::ElideRight, titleWidth)
                 : text();
             const double line = Fonts::lineHeight(style.titlePoints);
             // A little wider than measured: the last glyph's overhang must not be clipped.

@@ -4,13 +4,14 @@
 
 namespace norvane {
 
-ModeTopBarButton::Style ModeTopBarButton::modeStyle(ColorScheme scheme, bool isActive,
-    bool isDisabled, bool isDarkroomButton, bool lightboxIsOpen)
+ModeTopBarButton::Style ModeTopBarButton::modeStyle(
+    ColorScheme scheme, bool isActive, bool isDisabled, bool isDarkroomButton, bool lightboxIsOpen)
 {
     const bool dark = scheme == ColorScheme::dark;
     const auto quiet = [&] {
-        return dark ? Style { Theme::color(ThemeRole::previewBackground, scheme), Theme::white(0.8) }
-                    : Style { Theme::color(ThemeRole::panelRaised, scheme), Theme::black(0.82) };
+        return dark
+            ? Style { Theme::color(ThemeRole::previewBackground, scheme), Theme::white(0.8) }
+            : Style { Theme::color(ThemeRole::panelRaised, scheme), Theme::black(0.82) };
     };
     Style style;
     if (isDarkroomButton && (lightboxIsOpen || isActive))
@@ -78,8 +79,8 @@ ColorScheme ModeTopBarButton::colorScheme() const
 
 LabelStyle ModeTopBarButton::labelStyle() const
 {
-    const Style mode = modeStyle(colorScheme(), m_isActive, !isEnabled(), m_isDarkroomButton,
-        m_lightboxIsOpen);
+    const Style mode
+        = modeStyle(colorScheme(), m_isActive, !isEnabled(), m_isDarkroomButton, m_lightboxIsOpen);
     LabelStyle style;
     style.iconPoints = 13;
     style.titlePoints = 14;

@@ -100,10 +100,10 @@ namespace {
         }
     }
 
-    QPixmap makeShadow(QSizeF size, double cornerRadius, const QColor& color, double blurRadius,
-        double dpr)
+    QPixmap makeShadow(
+        QSizeF size, double cornerRadius, const QColor& color, double blurRadius, double dpr)
     {
-        // The other platform's shadow radius is close to twice the Gaussian sigma; three box
+        // A shadow radius is close to twice the Gaussian sigma; three box
         // passes of width 2·sigma approximate that Gaussian.
         const double sigma = std::max(blurRadius / 2.0, 0.0);
         const int margin = static_cast<int>(std::ceil(blurRadius * 1.5)) + 1;
@@ -115,8 +115,8 @@ namespace {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(dpr, dpr);
-            p.fillPath(smoothRoundedRect(QRectF(QPointF(margin, margin), size), cornerRadius),
-                Qt::black);
+            p.fillPath(
+                smoothRoundedRect(QRectF(QPointF(margin, margin), size), cornerRadius), Qt::black);
         }
         std::vector<float> alpha(static_cast<std::size_t>(width) * height);
         for (int y = 0; y < height; ++y) {
@@ -134,7 +134,8 @@ namespace {
         for (int y = 0; y < height; ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
             for (int x = 0; x < width; ++x) {
-                const float v = std::clamp(alpha[static_cast<std::size_t>(y * width + x)] * a, 0.0f, 1.0f);
+                const float v
+                    = std::clamp(alpha[static_cast<std::size_t>(y * width + x)] * a, 0.0f, 1.0f);
                 row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(),
                     static_cast<int>(std::lround(v * 255.0f))));
             }

@@ -25,8 +25,8 @@ inline QRectF strokeRect(const QRectF& rect, double lineWidth = 1.0)
     return rect.adjusted(half, half, -half, -half);
 }
 
-/// Fills `shape`'s rounded rectangle (`cornerRadius`) with `fill` and strokes a 1-pt outline
-/// inside its edge with `outline`; a transparent colour draws nothing.
+/// Fills the continuous rounded rectangle `rect` (`cornerRadius`) with `fill` and strokes a 1-pt
+/// outline inside its edge with `outline`; a transparent colour draws nothing.
 void fillAndOutline(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& fill,
     const QColor& outline);
 

@@ -25,8 +25,8 @@ public:
         bool growsOnPositiveDelta, const QString& help, QWidget* parent = nullptr);
 
     /// The size a drag gives from its start and the pointer travel across the line.
-    static double sizeFor(double dragStart, double travel, double lower, double upper,
-        bool growsOnPositiveDelta);
+    static double sizeFor(
+        double dragStart, double travel, double lower, double upper, bool growsOnPositiveDelta);
 
     void setBinding(ValueBinding size) { m_size = std::move(size); }
     void setRange(double lower, double upper);

@@ -66,7 +66,8 @@ void SplitTopBarButton::paintEvent(QPaintEvent*)
     painting::fillAndOutline(painter, rect(), 8, Theme::panelRaised(), Theme::border());
     const double x = m_left->geometry().right() + 1;
     const double height = 18;
-    painter.fillRect(QRectF(x, std::round((this->height() - height) / 2), 1, height), Theme::border());
+    painter.fillRect(
+        QRectF(x, std::round((this->height() - height) / 2), 1, height), Theme::border());
 }
 
 } // namespace norvane

@@ -64,7 +64,8 @@ QSize ThemedLabel::minimumSizeHint() const
     if (m_elide == Qt::ElideNone)
         return sizeHint();
     return QSize(
-        static_cast<int>(std::ceil(Fonts::textWidth(QString(QChar(0x2026)), m_points, m_weight))) + 1,
+        static_cast<int>(std::ceil(Fonts::textWidth(QString(QChar(0x2026)), m_points, m_weight)))
+            + 1,
         sizeHint().height());
 }
 

@@ -151,7 +151,7 @@ void AppModel::clearSelection()
 {
     assign(m_selectedPhotoID, std::nullopt, &AppModel::selectedPhotoIDChanged);
     setSelection({});
-    m_previewLoadTask.supersede();
+    cancelPreviewLoad();
     resetPreviewRenderer();
     if (!m_previewBaseImage.isNull()) {
         m_previewBaseImage = Image();

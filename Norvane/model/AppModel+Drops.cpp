@@ -121,11 +121,11 @@ void AppModel::handleDrop(std::vector<DroppedItem> items, bool forLightbox)
         if (std::optional<std::string> url = fileURL(item))
             urls.push_back(std::move(*url));
     }
-    // The views hand the drop over while the window system still holds its drag; the rules run
-    // in a later main-thread step, as the other platform's providers deliver late.
-    hop(m_runtime, QPointer<AppModel>(this),
-        [urls = std::move(urls), forLightbox](
-            AppModel& self) { self.processDroppedURLs(urls, forLightbox); });
+    // Carried out in a later main-thread step: by then the drag is over and the view that
+    // took the drop has finished handling its event.
+    hop(m_runtime, QPointer<AppModel>(this), [urls = std::move(urls), forLightbox](AppModel& self) {
+        self.processDroppedURLs(urls, forLightbox);
+    });
 }
 
 void AppModel::processDroppedURLs(const std::vector<std::string>& dropped, bool forLightbox)
@@ -153,8 +153,8 @@ void AppModel::processDroppedURLs(const std::vector<std::string>& dropped, bool 
     }
 
     if (!m_folderURL) {
-        setAlert(AppAlert(L10n::t("先打开一个文件夹"),
-            L10n::t("灯箱页只能拖文件夹，选片页才能拖入单张照片。")));
+        setAlert(AppAlert(
+            L10n::t("先打开一个文件夹"), L10n::t("灯箱页只能拖文件夹，选片页才能拖入单张照片。")));
         return;
     }
     for (const std::string& url : urls) {
@@ -211,7 +211,8 @@ void AppModel::addDroppedPhotos(const std::vector<std::string>& urls)
     std::unordered_map<std::string, int64_t> counts;
     for (const PhotoItem& item : kept) {
         auto entry = m_luminanceCache.find(item.id);
-        if (entry != m_luminanceCache.end() && entry->second.matches(item.fileSize, item.modifiedAt)) {
+        if (entry != m_luminanceCache.end()
+            && entry->second.matches(item.fileSize, item.modifiedAt)) {
             m_luminance[item.id] = entry->second.luminance;
             luminanceRestored = true;
         }

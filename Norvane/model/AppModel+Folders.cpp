@@ -35,7 +35,7 @@ void AppModel::loadFolder(const std::string& folder)
     m_folderScan.supersede();
     m_pixelCountTask.supersede();
     m_pixelCountDelay.cancel();
-    m_previewLoadTask.supersede();
+    cancelPreviewLoad();
     resetPreviewRenderer();
 
     if (m_isAnalyzingLuminance)

@@ -153,7 +153,8 @@ void AppModel::requestAutoBrighten()
     const int64_t count = static_cast<int64_t>(autoBrightenCandidates().size());
     assign(m_pendingAutoBrightenCount, count, &AppModel::pendingAutoBrightenCountChanged);
     if (count > 0) {
-        assign(m_autoBrightenPhase, AutoBrightenPhase::confirm, &AppModel::autoBrightenPhaseChanged);
+        assign(
+            m_autoBrightenPhase, AutoBrightenPhase::confirm, &AppModel::autoBrightenPhaseChanged);
         assign(m_showAutoBrightenConfirm, true, &AppModel::showAutoBrightenConfirmChanged);
         return;
     }

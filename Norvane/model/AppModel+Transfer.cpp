@@ -183,8 +183,8 @@ void AppModel::applyCurrentAdjustmentsToPicked()
     const PhotoEdit source = edit(currentID);
     const std::vector<PhotoItem> targets = pickedPhotos();
     if (targets.empty()) {
-        setAlert(AppAlert(L10n::t("还没有已选照片"),
-            L10n::t("请先按 1 或右上角按钮把照片标记为「已选」。")));
+        setAlert(AppAlert(
+            L10n::t("还没有已选照片"), L10n::t("请先按 1 或右上角按钮把照片标记为「已选」。")));
         return;
     }
 
@@ -204,8 +204,8 @@ void AppModel::applyCurrentAdjustmentsToPicked()
     if (currentIsTarget)
         schedulePreviewRender();
     setAlert(AppAlert(L10n::t("已同步到已选照片"),
-        L10n::format("当前设置已应用到 %@ 张标记为「已选」的照片。",
-            { std::to_string(targets.size()) })));
+        L10n::format(
+            "当前设置已应用到 %@ 张标记为「已选」的照片。", { std::to_string(targets.size()) })));
 }
 
 } // namespace norvane

@@ -56,6 +56,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     , m_folderName(L10n::t("未打开文件夹"))
     , m_pixelCountDelay(m_runtime)
     , m_saveTimer(m_runtime)
+    , m_previewFrameTimer(m_runtime)
     , m_toastTimer(m_runtime)
     , m_catalogStore(environment.stores.catalog)
     , m_presetStore(environment.stores.presets)
@@ -89,8 +90,11 @@ AppModel::~AppModel()
     m_folderScan.supersede();
     m_pixelCountTask.supersede();
     m_analysisTask.supersede();
-    m_previewLoadTask.supersede();
-    m_previewRenderTask.supersede();
+    cancelPreviewLoad();
+    resetPreviewRenderer();
+    // The engine's thread holds the control; it winds down by itself and reports to nobody.
+    if (m_exportControl)
+        m_exportControl->cancel();
 }
 
 void AppModel::hop(const std::shared_ptr<ModelRuntime>& runtime, QPointer<AppModel> model,

@@ -72,6 +72,10 @@ public:
     static constexpr std::size_t analysisConcurrency = 2;
     /// Measured values published together.
     static constexpr std::size_t analysisBatchSize = 8;
+    /// The longer side of the editor preview.
+    static constexpr int previewMaxPixelSize = 2400;
+    /// The shortest time between the starts of two preview frames (60 per second).
+    static constexpr std::chrono::microseconds previewFrameInterval { 16'667 };
 
     /// Loads the stores and the settings, then opens the start folder: the one named by the
     /// arguments, else (when reopening is on) the last one, else the folder chooser's last one.
@@ -154,6 +158,13 @@ public:
     double previewZoom() const { return m_previewZoom; }
     void setPreviewZoom(double zoom);
     bool isPreviewLoading() const { return m_isPreviewLoading; }
+    /// The current photo's preview with its light and colour but no crop, on which the live crop
+    /// editor draws: from the render cache while photo and look are unchanged, else rendered
+    /// here and now; the plain base when that render fails; null without a base of the current
+    /// photo.
+    Image currentCropColorBase();
+    /// Steps the zoom 1 → 1.5 → 2 → 1; a zoom below 1 goes back to 1.
+    void cyclePreviewZoom();
 
     // Messages and dialogs.
 
@@ -202,6 +213,36 @@ public:
     {
         return m_exportPanelPreferredScope;
     }
+
+    /// The photos an export of the scope covers, in list order.
+    std::vector<PhotoItem> photosForExport(ExportScope scope) const;
+    /// The expected size in bytes of exporting the scope so (the export panel shows it).
+    int64_t estimatedExportBytes(
+        ExportScope scope, ExportFormat format, ExportQualityTier tier) const;
+    /// Parallel export workers for a machine: one processor left free, capped by the memory
+    /// (2, 4 from 16 GiB, 6 from 24 GiB, 8 from 32 GiB).
+    static int exportWorkerCount(int processors, uint64_t memoryBytes);
+    /// Shows the export panel, first dismissing a finished export's summary. Does nothing
+    /// without photos or while exporting.
+    void openExportPanel(std::optional<ExportScope> preferredScope);
+    /// Makes sure the photo is selected, then shows the panel on the selection.
+    void openExportPanelForPhoto(const std::string& photoID);
+    /// Dismisses a finished export's summary; ignored while exporting.
+    void closeExportSummary();
+    /// Closes the panel, asks for a destination and exports the scope's photos there in the
+    /// background, with the format and tier of this moment. An empty scope only raises an alert.
+    void beginExport(ExportScope scope);
+    /// Workers stop before their next photo; the clock stands still.
+    void pauseExport();
+    void resumeExport();
+    /// Pauses a running export and shows the cancel confirmation.
+    void requestCancelExport();
+    /// The confirmation's continue: hides it and resumes the export if it was running when asked.
+    void declineCancelExport();
+    /// Cancels: photos in progress finish, no new one starts; the end sets the phase cancelled.
+    void confirmCancelExport();
+    /// Opens the last export's folder in the file manager.
+    void revealExportDestination();
 
     // Presets.
 
@@ -517,15 +558,36 @@ private:
     void receiveLuminanceResult(uint64_t generation, LuminanceResult result);
     void applyLuminanceResults(const std::vector<LuminanceResult>& results);
 
+    // Export.
+    void handleExportProgress(int done, int total);
+    void finishExport(const ExportReport& report, const std::string& destination);
+    double activeExportElapsed(Date now) const;
+
     // Editing.
     void scheduleSave();
     bool keysBlocked() const;
 
     // Preview.
+    /// What one frame of the render loop works on, taken on the main thread.
+    struct PreviewFrameJob {
+        Image base;
+        std::optional<Image> cachedColor;
+        PhotoEdit edit;
+        std::string photoID;
+        PhotoEdit snapshot;
+    };
     void loadPreview(const std::string& photoID);
     void startPreviewLoadTask(const PhotoItem& photo);
+    void cancelPreviewLoad();
+    void finishPreviewLoad(const std::string& photoID, const std::optional<Image>& image,
+        const std::optional<PhotoMetadata>& metadata);
     void resetPreviewRenderer();
+    bool previewBaseIsCurrent() const;
     void startPreviewRenderTaskIfNeeded();
+    void renderNextPreviewFrame(uint64_t generation);
+    void finishPreviewFrame(uint64_t generation, const PreviewFrameJob& job,
+        const std::optional<Image>& color, bool colorRendered, const std::optional<Image>& image,
+        Date start);
 
     // Seams.
     std::shared_ptr<ModelRuntime> m_runtime;
@@ -585,7 +647,9 @@ private:
     bool m_isPreviewLoading = false;
     std::optional<std::string> m_previewBasePhotoID;
     TaskLane m_previewLoadTask;
+    ModelServices::CancelRequest m_previewLoadCancel;
     TaskLane m_previewRenderTask;
+    SingleShotTimer m_previewFrameTimer;
     bool m_previewRenderRequested = false;
     std::optional<std::string> m_previewColorCacheBaseID;
     std::optional<PhotoEdit> m_previewColorCacheEdit;
@@ -622,6 +686,13 @@ private:
     bool m_showExportCancelConfirm = false;
     bool m_showExportPanel = false;
     std::optional<ExportScope> m_exportPanelPreferredScope;
+    uint64_t m_exportGeneration = 0;
+    /// Shared with the export's workers.
+    std::shared_ptr<ExportControl> m_exportControl;
+    std::optional<Date> m_exportStartedAt;
+    std::optional<Date> m_exportPausedAt;
+    double m_exportPausedSeconds = 0;
+    bool m_exportResumeAfterCancelPrompt = false;
 
     // Presets.
     PresetLibrary m_presetLibrary;
@@ -631,6 +702,11 @@ private:
     CatalogStore m_catalogStore;
     PresetStore m_presetStore;
     LuminanceStore m_luminanceStore;
+
+    // The auto-brighten card (AppModel+LightboxView.cpp).
+public:
+    /// The card's done button puts the card back to its confirm phase for the next time.
+    void setAutoBrightenPhase(AutoBrightenPhase phase);
 };
 
 } // namespace norvane

@@ -22,7 +22,10 @@ struct DroppedItem {
 
     static DroppedItem url(std::string text) { return { Kind::url, std::move(text), {} }; }
     static DroppedItem plainText(std::string text) { return { Kind::text, std::move(text), {} }; }
-    static DroppedItem data(std::vector<uint8_t> bytes) { return { Kind::bytes, {}, std::move(bytes) }; }
+    static DroppedItem data(std::vector<uint8_t> bytes)
+    {
+        return { Kind::bytes, {}, std::move(bytes) };
+    }
     static DroppedItem unreadable() { return { Kind::other, {}, {} }; }
 
     bool operator==(const DroppedItem&) const = default;

@@ -49,8 +49,8 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
             break;
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(start),
-        static_cast<std::size_t>(end - start)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 std::string nfc(std::string_view text)

@@ -1,6 +1,7 @@
 #include "export/ExportEncoder.h"
 
 #include "export/PhotoImageError.h"
+#include "imageio/AreaResampler.h"
 #include "imageio/DecodeOptions.h"
 #include "imageio/ImageDestination.h"
 #include "imageio/ImageSource.h"
@@ -303,10 +304,9 @@ Image ExportEncoder::renderForExport(const std::string& source, const PhotoEdit&
             throw PhotoImageError::cannotOpen(source);
         recipe = PhotoPipeline::apply(edit, RenderImage(std::move(decoded)));
     }
-    // The recipe is the only owner of the decoded bitmap, so it is freed as soon as the render
-    // is done.
-    std::optional<Image> rendered = PhotoPipeline::render(recipe, 1);
-    recipe = RenderImage();
+    // The recipe is the only owner of the decoded bitmap: colour work is done in its memory, and
+    // any other render frees it as soon as it is done.
+    std::optional<Image> rendered = PhotoPipeline::renderConsuming(std::move(recipe), 1);
     if (!rendered || rendered->isNull())
         throw PhotoImageError::cannotRender();
     return std::move(*rendered);
@@ -432,6 +432,15 @@ std::optional<Image> ExportEncoder::resized(const Image& image, double scale)
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     try {
+        if (w <= image.width() && h <= image.height()
+            && image.stride() == static_cast<std::size_t>(image.width()) * 4) {
+            // The same area averaging in fixed point, nearly twice as fast; on this thread.
+            std::vector<uint8_t> pixels(
+                static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            imageio::AreaResampler::resample(
+                image.bits(), image.width(), image.height(), pixels.data(), w, h, 1);
+            return Image::fromPixels(w, h, std::move(pixels));
+        }
         const AreaTaps columns(image.width(), w);
         const AreaTaps rows(image.height(), h);
         std::vector<uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);

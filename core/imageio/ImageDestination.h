@@ -11,8 +11,9 @@ namespace norvane {
 /// (exports). No metadata is written (no EXIF, no orientation: pixels are already upright).
 ///
 /// JPEG: quality 0…1 is mapped continuously onto libjpeg-turbo's quantisation scale (see
-/// jpegScaleFactor), baseline, optimised Huffman tables, 4:4:4 chroma at quality 0.9 and above and
-/// 4:2:0 below. JPEG has no alpha: the premultiplied colour is written as it is, which is the
+/// jpegScaleFactor), baseline, standard Huffman tables (optimised ones are about 4 % smaller but
+/// make an encode nearly three times slower), 4:4:4 chroma at quality 0.9 and above and 4:2:0
+/// below. JPEG has no alpha: the premultiplied colour is written as it is, which is the
 /// picture composited over black.
 /// PNG: 8-bit, colours un-premultiplied, alpha kept; an image whose pixels are all opaque is
 /// written as RGB without the alpha channel. Tagged sRGB.

@@ -376,7 +376,10 @@ namespace {
         cinfo.comp_info[0].v_samp_factor = sampling;
         cinfo.comp_info[1].h_samp_factor = cinfo.comp_info[1].v_samp_factor = 1;
         cinfo.comp_info[2].h_samp_factor = cinfo.comp_info[2].v_samp_factor = 1;
-        cinfo.optimize_coding = TRUE;
+        // The standard Huffman tables: optimised ones save about 4 % of the bytes but cost a second
+        // entropy pass without libjpeg-turbo's SIMD coder, nearly tripling the encode time, and an
+        // export makes up to a dozen encodes. The accurate DCT costs nothing more with SIMD.
+        cinfo.optimize_coding = FALSE;
         cinfo.dct_method = JDCT_ISLOW;
         jpeg_start_compress(&cinfo, TRUE);
         JSAMPROW rows[16];

@@ -8,8 +8,38 @@
 #include <new>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sys/mman.h>
 
 namespace norvane::imageio {
+
+namespace {
+
+    constexpr size_t hugePage = size_t(2) << 20;
+    // Below this the allocator's own pages do as well.
+    constexpr size_t hugeBlock = size_t(8) << 20;
+
+    size_t hugeBlockSize(size_t bytes) { return (bytes + hugePage - 1) & ~(hugePage - 1); }
+
+} // namespace
+
+void* allocatePixelMemory(size_t bytes)
+{
+    if (bytes < hugeBlock)
+        return ::operator new(bytes);
+    const size_t size = hugeBlockSize(bytes);
+    void* p = ::operator new(size, std::align_val_t(hugePage));
+    // Advice only: where huge pages are off or used up, ordinary pages serve.
+    ::madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
+void freePixelMemory(void* p, size_t bytes)
+{
+    if (bytes < hugeBlock)
+        ::operator delete(p);
+    else
+        ::operator delete(p, std::align_val_t(hugePage));
+}
 
 bool pixelCountAllowed(int64_t width, int64_t height)
 {
@@ -146,9 +176,11 @@ Image toImage(Raster raster)
     if (raster.isEmpty())
         return {};
     premultiply(raster);
-    std::vector<uint8_t> pixels(raster.pixels.begin(), raster.pixels.end());
-    raster.pixels = {};
-    return Image::fromPixels(raster.width, raster.height, std::move(pixels));
+    // The decoder's buffer becomes the image's: a full-size photo is not copied once more.
+    auto buffer = std::make_shared<PixelBuffer>(std::move(raster.pixels));
+    const uint8_t* bits = buffer->data();
+    const size_t size = buffer->size();
+    return Image::wrapping(raster.width, raster.height, bits, size, std::move(buffer));
 }
 
 } // namespace norvane::imageio

@@ -12,6 +12,12 @@
 
 namespace norvane::imageio {
 
+/// Memory for pixels: large blocks (a full-size photo) are asked for in huge pages where the
+/// system offers them, since faulting in 4 KiB pages costs a full-size decode about a third of
+/// its time. Pages that are never touched still cost nothing.
+void* allocatePixelMemory(size_t bytes);
+void freePixelMemory(void* p, size_t bytes);
+
 /// Leaves new elements uninitialised. A decoder's buffer is allocated before the data that fills
 /// it has been seen; untouched pages then cost nothing when a hostile header claims a huge
 /// picture and the data runs out at once.
@@ -19,8 +25,13 @@ template <typename T> struct UninitializedAllocator {
     using value_type = T;
     UninitializedAllocator() = default;
     template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) { }
-    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocatePixelMemory(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) { freePixelMemory(p, n * sizeof(T)); }
     template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
     template <typename U, typename... Args> void construct(U* p, Args&&... args)
     {

@@ -44,13 +44,7 @@ OperationQueue::~OperationQueue()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        for (auto& operation : m_pending) {
-            operation->cancel();
-            operation->m_finished.store(true, std::memory_order_release);
-        }
-        m_pending.clear();
-        for (auto& operation : m_active)
-            operation->cancel();
+        cancelAllLocked();
     }
     m_wake.notify_all();
     m_idle.notify_all();
@@ -92,6 +86,13 @@ std::shared_ptr<Operation> OperationQueue::add(std::function<void()> work)
 void OperationQueue::cancelAll()
 {
     std::lock_guard lock(m_mutex);
+    cancelAllLocked();
+    if (m_running == 0)
+        m_idle.notify_all();
+}
+
+void OperationQueue::cancelAllLocked()
+{
     for (auto& operation : m_pending) {
         operation->cancel();
         operation->m_finished.store(true, std::memory_order_release);
@@ -99,8 +100,6 @@ void OperationQueue::cancelAll()
     m_pending.clear();
     for (auto& operation : m_active)
         operation->cancel();
-    if (m_running == 0)
-        m_idle.notify_all();
 }
 
 void OperationQueue::waitUntilAllFinished()

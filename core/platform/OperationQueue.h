@@ -51,6 +51,8 @@ public:
 
 private:
     void workerLoop();
+    /// Pending operations never run; running ones are flagged. Call with m_mutex held.
+    void cancelAllLocked();
 
     std::string m_name;
     std::size_t m_maxConcurrency;

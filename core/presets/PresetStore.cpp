@@ -15,8 +15,11 @@ namespace norvane {
 
 namespace {
 
-    // Far beyond any real library; a larger file is set aside rather than loaded.
-    constexpr std::size_t maxLibraryBytes = std::size_t(256) << 20;
+    // Far beyond any real library (a preset takes about 1.3 KB, so this holds some 50,000); a
+    // larger file is set aside before a byte of it is read. The value count keeps a hostile file
+    // within the cap from costing more than a few hundred megabytes parsed.
+    constexpr std::size_t maxLibraryBytes = std::size_t(64) << 20;
+    constexpr jsontext::Limits libraryLimits { .maxValues = maxLibraryBytes / 16 };
 
     std::string defaultFileURL()
     {
@@ -52,6 +55,10 @@ PresetLibrary PresetStore::load() const
 {
     std::optional<std::string> bytes;
     try {
+        // A folder or a pipe under the name is no library; reading a pipe would block.
+        auto info = files::stat(m_fileURL);
+        if (info && info->type != files::EntryType::regular)
+            throw FileError("not a regular file");
         bytes = files::readFileIfExists(m_fileURL, maxLibraryBytes);
     } catch (const std::exception&) {
         setAsideQuietly(m_fileURL);
@@ -63,7 +70,7 @@ PresetLibrary PresetStore::load() const
     PresetLibrary decoded;
     try {
         // Refuses invalid UTF-8, trailing garbage, an empty file and numbers beyond a double.
-        auto json = jsontext::parse(*bytes);
+        auto json = jsontext::parse(*bytes, libraryLimits);
         if (!json)
             throw DecodeError("not JSON");
         decoded = PresetLibrary::fromJson(*json);

@@ -106,6 +106,25 @@ std::optional<Image> render(const RenderImage& image, int threads)
     }
 }
 
+std::optional<Image> renderConsuming(RenderImage&& image, int threads)
+{
+    RenderImage recipe = std::move(image);
+    const auto& steps = recipe.steps();
+    const ColorStep* color = steps.size() == 1 ? std::get_if<ColorStep>(&steps[0]) : nullptr;
+    if (!color || !recipe.ownsSourceAlone())
+        return render(recipe, threads);
+    try {
+        const render::CompiledColor compiled(**color, threads);
+        Image result = recipe.source();
+        // The pixels were made writable by whoever allocated them; nobody else can see them.
+        auto* pixels = const_cast<uint8_t*>(result.bits());
+        render::renderColor(compiled, result, pixels, result.stride(), threads);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<Image> renderPreview(const Image& base, const PhotoEdit& edit)
 {
     return render(apply(edit, RenderImage(base)));

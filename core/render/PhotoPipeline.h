@@ -41,6 +41,12 @@ RenderImage applyCrop(const CropAdjustment& crop, const RenderImage& image);
 /// when the recipe is null or the memory for the result cannot be had.
 std::optional<Image> render(const RenderImage& image, int threads = 0);
 
+/// render() for a caller that gives its recipe up: when the recipe is colour work alone and
+/// holds the only reference to its source bitmap, the colour is applied in that bitmap's memory
+/// and the bitmap itself is the result, so a full-size picture is not allocated twice (the export
+/// does not need the decoded photo afterwards). Otherwise the same as render().
+std::optional<Image> renderConsuming(RenderImage&& image, int threads = 0);
+
 /// Decodes the file at a reduced size (longer side at most maxPixelSize, orientation applied,
 /// never its embedded thumbnail), applies the edit and renders it. Nothing when the file cannot
 /// be decoded.

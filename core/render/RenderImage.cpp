@@ -20,6 +20,15 @@ const std::vector<RenderImage::Step>& RenderImage::steps() const
     return m_recipe ? m_recipe->steps : none;
 }
 
+bool RenderImage::ownsSourceAlone() const
+{
+    if (!m_recipe || m_recipe.use_count() != 1)
+        return false;
+    const auto& data = m_recipe->source.data();
+    return data && data.use_count() == 1
+        && (!data->externalOwner || data->externalOwner.use_count() == 1);
+}
+
 RenderImage RenderImage::adding(Step step) const
 {
     if (!m_recipe)

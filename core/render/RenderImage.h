@@ -33,6 +33,10 @@ public:
     /// This recipe with one more step at the end. A null recipe stays null.
     RenderImage adding(Step step) const;
 
+    /// Nothing else refers to this recipe or to its source bitmap's pixels, so a render that
+    /// gives the recipe up may reuse that memory.
+    bool ownsSourceAlone() const;
+
     /// The same recipe (identity, not equality of content).
     bool isSameAs(const RenderImage& other) const { return m_recipe == other.m_recipe; }
 

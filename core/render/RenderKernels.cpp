@@ -65,6 +65,15 @@ namespace {
                 v = srgb::toLinear(v);
     }
 
+    /// Contrast alone (saturation 1) works on each channel by itself, so it can join the channel
+    /// tables; the same sums as applyColorControls.
+    double applyContrast(double v, double contrast)
+    {
+        if constexpr (!colorControlsInLinearLight)
+            return srgb::toLinear((srgb::fromLinear(v) - 0.5) * contrast + 0.5);
+        return (v - 0.5) * contrast + 0.5;
+    }
+
     /// Trilinear lookup in the mixer's cube (sRGB-encoded values in 0…1).
     Rgb sampleCube(const std::vector<float>& cube, const Rgb& c)
     {
@@ -131,15 +140,22 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
             linear[c][i] = tame(v);
         }
     }
+    // Without vibrance before them, colour controls that keep the saturation are per channel too,
+    // and exact in the 1D tables; then only the mixer (if any) needs a 3D table.
+    const bool colorControls = plan.colorControls && (plan.vibrance || plan.saturation != 1);
+    if (plan.colorControls && !colorControls)
+        for (auto& channel : linear)
+            for (double& v : channel)
+                v = tame(applyContrast(v, plan.contrast));
 
-    if (!plan.vibrance && !plan.colorControls && !plan.hsl) {
+    if (!plan.vibrance && !colorControls && !plan.hsl) {
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 256; ++i)
                 m_direct[c][i] = toByte(srgb::fromLinear(linear[c][i]));
         return;
     }
 
-    if (!plan.vibrance && !plan.colorControls) {
+    if (!plan.vibrance && !colorControls) {
         // The mixer alone: its cube is the 3D table, looked up in sRGB-encoded values.
         m_size = hslCubeSize;
         const std::vector<float> cube = buildHSLCube(*plan.hsl, threads);
@@ -194,7 +210,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
                 Rgb c { axis[r], axis[g], axis[b] };
                 if (plan.vibrance)
                     applyVibrance(c, *plan.vibrance);
-                if (plan.colorControls)
+                if (colorControls)
                     applyColorControls(c, plan.contrast, plan.saturation);
                 for (double& v : c)
                     v = tables.encodeFast(v);

@@ -23,8 +23,11 @@ namespace {
     // there is nothing to adopt.
     constexpr const char* legacySupportDirectoryName = "Norvane";
     constexpr int64_t currentVersion = 2;
-    // Far beyond any real catalog; a larger file is treated as unreadable rather than loaded.
-    constexpr std::size_t maxCatalogBytes = std::size_t(1) << 30;
+    // Far beyond any real catalog (an edit takes about 1 KB, so this holds some 250,000 edited
+    // photos); a larger file is set aside as unreadable before a byte of it is read. The value
+    // count keeps a hostile file within the cap from costing more than about a gigabyte parsed.
+    constexpr std::size_t maxCatalogBytes = std::size_t(256) << 20;
+    constexpr jsontext::Limits catalogLimits { .maxValues = maxCatalogBytes / 16 };
 
     std::string joined(std::string folder, const std::string& name)
     {
@@ -171,7 +174,7 @@ CatalogSnapshot CatalogStore::loadSnapshot()
     if (bytes->empty())
         return {}; // nothing to protect
 
-    auto document = jsontext::parse(*bytes);
+    auto document = jsontext::parse(*bytes, catalogLimits);
     if (!document || !document->is_object()) {
         setAsideUnreadableFile();
         return {};

@@ -28,10 +28,51 @@ namespace {
         return true;
     }
 
+    bool withinLimits(std::string_view text, const Limits& limits)
+    {
+        std::size_t depth = 0;
+        std::size_t values = 0;
+        bool inString = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i; // the escaped character cannot end the string
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > limits.maxDepth || ++values > limits.maxValues)
+                    return false;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0)
+                    --depth; // an unbalanced text is the parser's to refuse
+                break;
+            case ',':
+                if (++values > limits.maxValues)
+                    return false;
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    }
+
 } // namespace
 
-std::optional<nlohmann::json> parse(std::string_view text)
+std::optional<nlohmann::json> parse(std::string_view text, const Limits& limits)
 {
+    if (!withinLimits(text, limits))
+        return std::nullopt;
     nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr,
         /*allow_exceptions=*/false);
     if (document.is_discarded())

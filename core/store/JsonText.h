@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,9 +10,20 @@
 /// The strict JSON reading and writing the stores share. Pure functions; any thread.
 namespace norvane::jsontext {
 
+/// Bounds checked by a quick scan before a document is parsed. A parsed document costs tens of
+/// bytes per value whatever the text spends on it ("[{},{}]" is 3 bytes a value), so the count
+/// of values, not the size of the file, is what bounds the memory of a read.
+struct Limits {
+    /// Arrays and objects inside one another; the stores' own files nest five deep.
+    std::size_t maxDepth = 64;
+    /// Values, counted (from above) as the opening brackets and commas outside strings.
+    std::size_t maxValues = SIZE_MAX;
+};
+
 /// The whole text as one JSON document; nullopt for anything that is not valid JSON, including
-/// truncated text, invalid UTF-8 and numbers too large for a double. Never throws for bad input.
-std::optional<nlohmann::json> parse(std::string_view text);
+/// truncated text, invalid UTF-8 and numbers too large for a double, and for a document beyond
+/// the limits. Never throws for bad input.
+std::optional<nlohmann::json> parse(std::string_view text, const Limits& limits = {});
 
 /// An integral number that fits in 64 bits ("2" and "2.0" alike); nullopt for any other value,
 /// including texts, fractions and null.

@@ -17,8 +17,10 @@ namespace {
 
     constexpr const char* luminanceFileName = "luminance.json";
     constexpr int64_t currentVersion = 1;
-    // A cache beyond this is not worth reading; it is measured again instead.
+    // A cache beyond this (some two million photos) is not worth reading; it is measured again
+    // instead. The value count bounds what a hostile file within the cap costs parsed.
     constexpr std::size_t maxCacheBytes = std::size_t(256) << 20;
+    constexpr jsontext::Limits cacheLimits { .maxValues = maxCacheBytes / 16 };
 
     std::optional<LuminanceEntry> decodeEntry(const json& object)
     {
@@ -80,7 +82,7 @@ std::unordered_map<std::string, LuminanceEntry> LuminanceStore::load() const
         auto bytes = files::readFileIfExists(m_fileURL, maxCacheBytes);
         if (!bytes)
             return {};
-        auto document = jsontext::parse(*bytes);
+        auto document = jsontext::parse(*bytes, cacheLimits);
         if (!document)
             return {};
         if (auto entries = decodeWrapped(*document))

@@ -54,8 +54,10 @@ namespace {
             { ColorScheme::unknown, false, false, false, quietLight },
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << int(c.scheme) << c.active << c.darkroom << c.lightboxOpen);
-            EXPECT_EQ(ModeTopBarButton::modeStyle(c.scheme, c.active, false, c.darkroom, c.lightboxOpen),
+            SCOPED_TRACE(
+                ::testing::Message() << int(c.scheme) << c.active << c.darkroom << c.lightboxOpen);
+            EXPECT_EQ(
+                ModeTopBarButton::modeStyle(c.scheme, c.active, false, c.darkroom, c.lightboxOpen),
                 c.expected);
         }
     }
@@ -68,14 +70,17 @@ namespace {
             double opacity;
         };
         // Dark and inactive is not dimmed at all: only its clicks are refused.
-        for (const Case& c : { Case { ColorScheme::dark, false, 1.0 }, Case { ColorScheme::dark, true, 0.65 },
-                 Case { ColorScheme::light, false, 0.55 }, Case { ColorScheme::light, true, 0.55 } }) {
+        for (const Case& c : { Case { ColorScheme::dark, false, 1.0 },
+                 Case { ColorScheme::dark, true, 0.65 }, Case { ColorScheme::light, false, 0.55 },
+                 Case { ColorScheme::light, true, 0.55 } }) {
             for (bool darkroom : { false, true })
                 EXPECT_DOUBLE_EQ(
                     ModeTopBarButton::modeStyle(c.scheme, c.active, true, darkroom, false).opacity,
                     c.opacity);
         }
-        EXPECT_DOUBLE_EQ(ModeTopBarButton::modeStyle(ColorScheme::light, true, false, false, false).opacity, 1.0);
+        EXPECT_DOUBLE_EQ(
+            ModeTopBarButton::modeStyle(ColorScheme::light, true, false, false, false).opacity,
+            1.0);
     }
 
     TEST(Buttons, ClickCallsActionOnceAndDisabledCallsNothing)
@@ -86,9 +91,11 @@ namespace {
         auto counter = [&calls](int i) { return [&calls, i] { ++calls[i]; }; };
         LabelButton* enabled[] = {
             new TopBarButton("打开文件夹", "folder", false, false, counter(0)),
-            new ColoredTopBarButton("导出", "square.and.arrow.up", ThemeRole::exportGreen, false, counter(1)),
+            new ColoredTopBarButton(
+                "导出", "square.and.arrow.up", ThemeRole::exportGreen, false, counter(1)),
             new MiniActionButton("复制", "doc.on.doc", false, counter(2)),
-            new ModeTopBarButton("灯箱", "photo.on.rectangle", false, false, false, false, counter(3)),
+            new ModeTopBarButton(
+                "灯箱", "photo.on.rectangle", false, false, false, false, counter(3)),
             new StatusButton("已选", "checkmark", ThemeRole::pick, false, "1", counter(4)),
         };
         for (LabelButton* button : enabled)
@@ -136,7 +143,8 @@ namespace {
     {
         auto window = uitest::shownWindow();
         int left = 0, right = 0;
-        auto* split = new SplitTopBarButton({ "分析", "chart.bar.xaxis", "分析亮度", true, [&] { ++left; } },
+        auto* split = new SplitTopBarButton(
+            { "分析", "chart.bar.xaxis", "分析亮度", true, [&] { ++left; } },
             { "提亮", "wand.and.stars", "提亮暗片", false, [&] { ++right; } }, window.get());
         split->show();
         split->adjustSize();
@@ -149,7 +157,8 @@ namespace {
         EXPECT_DOUBLE_EQ(split->rightButton()->labelStyle().opacity, 1.0);
         EXPECT_EQ(split->leftButton()->toolTip(), QStringLiteral("分析亮度"));
         // The two halves sit side by side with the 1-pt divider between them.
-        EXPECT_EQ(split->rightButton()->geometry().left(), split->leftButton()->geometry().right() + 2);
+        EXPECT_EQ(
+            split->rightButton()->geometry().left(), split->leftButton()->geometry().right() + 2);
     }
 
     TEST(FilterChip, CountsAndTooltip)

@@ -62,7 +62,8 @@ namespace {
         for (const Case& c : { Case { 300, 50, true, 350 }, Case { 300, -150, true, 200 },
                  Case { 300, 400, true, 500 }, Case { 300, 50, false, 250 },
                  Case { 500, 10, true, 500 }, Case { 500, 10, false, 490 } })
-            EXPECT_DOUBLE_EQ(PaneResizeHandle::sizeFor(c.start, c.travel, 200, 500, c.grows), c.expected);
+            EXPECT_DOUBLE_EQ(
+                PaneResizeHandle::sizeFor(c.start, c.travel, 200, 500, c.grows), c.expected);
     }
 
     TEST(PaneResizeHandle, DragWithinTheRange)
@@ -71,7 +72,8 @@ namespace {
             QPoint travel;
             double expected;
         };
-        for (const Case& c : { Case { { 50, 0 }, 350 }, Case { { -150, 0 }, 200 }, Case { { 250, 0 }, 500 } }) {
+        for (const Case& c :
+            { Case { { 50, 0 }, 350 }, Case { { -150, 0 }, 200 }, Case { { 250, 0 }, 500 } }) {
             HandleRig rig(Orientation::vertical, 300, true);
             EXPECT_EQ(rig.drag({ c.travel }).back(), c.expected);
             EXPECT_FALSE(rig.handle->dragStart());
@@ -131,7 +133,8 @@ namespace {
             rig.handle->move(300 + static_cast<int>(rig.size - 300), 0);
             QCoreApplication::processEvents();
         }
-        QTest::mouseRelease(rig.window->windowHandle(), Qt::LeftButton, {}, startInWindow + QPoint(40, 0));
+        QTest::mouseRelease(
+            rig.window->windowHandle(), Qt::LeftButton, {}, startInWindow + QPoint(40, 0));
         EXPECT_EQ(sizes, (std::vector<double> { 310, 320, 330, 340 }));
     }
 
@@ -146,7 +149,8 @@ namespace {
         EXPECT_EQ(horizontal.handle->toolTip(), QStringLiteral("拖动调整宽度"));
 
         EXPECT_FALSE(vertical.handle->isHovering());
-        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), vertical.handle->mapToGlobal(QPointF(3, 3)));
+        QEnterEvent enter(
+            QPointF(3, 3), QPointF(3, 3), vertical.handle->mapToGlobal(QPointF(3, 3)));
         QCoreApplication::sendEvent(vertical.handle, &enter);
         EXPECT_TRUE(vertical.handle->isHovering());
         vertical.handle->hide();

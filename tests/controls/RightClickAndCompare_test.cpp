@@ -95,7 +95,8 @@ namespace {
         // A card in front of part of the target keeps its own right clicks.
         auto* cover = new Probe(window.get());
         cover->setGeometry(50, 50, 100, 100);
-        for (QWidget* w : { static_cast<QWidget*>(target), static_cast<QWidget*>(beside), static_cast<QWidget*>(cover) })
+        for (QWidget* w : { static_cast<QWidget*>(target), static_cast<QWidget*>(beside),
+                 static_cast<QWidget*>(cover) })
             w->show();
         cover->raise();
         int calls = 0;
@@ -174,7 +175,8 @@ namespace {
 
         CompareRig()
         {
-            button = new HoldToCompareButton(false, [this](bool p) { reports.push_back(p); }, window.get());
+            button = new HoldToCompareButton(
+                false, [this](bool p) { reports.push_back(p); }, window.get());
             button->move(40, 40);
             button->resize(button->sizeHint());
             button->show();

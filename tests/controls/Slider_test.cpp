@@ -67,9 +67,12 @@ namespace {
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         // Out-of-range values draw the thumb at the ends; nothing is written back.
-        EXPECT_DOUBLE_EQ(OrangeSlider::trackGeometry(-500, -100, 100, 217, 17, false).thumbCenter, 8.5);
-        EXPECT_DOUBLE_EQ(OrangeSlider::trackGeometry(500, -100, 100, 217, 17, false).thumbCenter, 208.5);
-        EXPECT_DOUBLE_EQ(OrangeSlider::trackGeometry(nan, -100, 100, 217, 17, false).thumbCenter, 8.5);
+        EXPECT_DOUBLE_EQ(
+            OrangeSlider::trackGeometry(-500, -100, 100, 217, 17, false).thumbCenter, 8.5);
+        EXPECT_DOUBLE_EQ(
+            OrangeSlider::trackGeometry(500, -100, 100, 217, 17, false).thumbCenter, 208.5);
+        EXPECT_DOUBLE_EQ(
+            OrangeSlider::trackGeometry(nan, -100, 100, 217, 17, false).thumbCenter, 8.5);
         EXPECT_DOUBLE_EQ(OrangeSlider::trackGeometry(3, 3, 3, 217, 17, false).thumbCenter, 8.5);
 
         // From the centre: nothing at the middle, then from the centre towards the thumb.
@@ -138,7 +141,8 @@ namespace {
             rig.slider->mapToGlobal(QPointF(96, 13)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(rig.slider, &same);
         release(rig.slider, QPoint(96, 13));
-        const std::vector<std::string> expected { "begin", "write 13", "write -13", "write -13", "end" };
+        const std::vector<std::string> expected { "begin", "write 13", "write -13", "write -13",
+            "end" };
         EXPECT_EQ(rig.log, expected);
         EXPECT_FALSE(rig.slider->isDragging());
         EXPECT_EQ(rig.value, -13);
@@ -151,7 +155,9 @@ namespace {
         EXPECT_EQ(rig.log, (std::vector<std::string> { "begin", "write -100", "end" }));
         rig.log.clear();
         uitest::doubleClick(rig.slider, QPoint(208, 13));
-        EXPECT_EQ(rig.log, (std::vector<std::string> { "begin", "write 100", "end", "begin", "write 100", "end" }));
+        EXPECT_EQ(rig.log,
+            (std::vector<std::string> {
+                "begin", "write 100", "end", "begin", "write 100", "end" }));
     }
 
     TEST(OrangeSlider, DragKeepsWritingOutsideTheSlider)
@@ -216,8 +222,8 @@ namespace {
         double value = 0;
         auto* slider = new OrangeSlider(
             ValueBinding([&] { return value; }, [&](double v) { value = v; }), 0, 1, std::nullopt,
-            false, false, false, [&](bool editing) { log.push_back(editing ? "begin" : "end"); }, {},
-            pane);
+            false, false, false, [&](bool editing) { log.push_back(editing ? "begin" : "end"); },
+            {}, pane);
         slider->setGeometry(0, 0, 200, 26);
         slider->show();
         QCoreApplication::processEvents();
@@ -263,11 +269,10 @@ namespace {
         FieldRig()
         {
             auto* column = new QVBoxLayout(window.get());
-            field = new EditableValueField("+0.50", "EV", 42,
-                [this](QString draft) {
-                    commits.push_back(draft);
-                    return QStringLiteral("shown:") + draft;
-                });
+            field = new EditableValueField("+0.50", "EV", 42, [this](QString draft) {
+                commits.push_back(draft);
+                return QStringLiteral("shown:") + draft;
+            });
             other = new QLineEdit;
             column->addWidget(field);
             column->addWidget(other);
@@ -362,8 +367,9 @@ namespace {
     {
         auto window = uitest::shownWindow(QSize(320, 40));
         double value = 0;
-        auto* row = new AdjustmentRow("曝光", ValueBinding([&] { return value; }, [&](double v) { value = v; }),
-            -5, 5, std::nullopt, "+0.00", "EV", 42, true, true, [](QString s) { return s; }, {}, {},
+        auto* row = new AdjustmentRow(
+            "曝光", ValueBinding([&] { return value; }, [&](double v) { value = v; }), -5, 5,
+            std::nullopt, "+0.00", "EV", 42, true, true, [](QString s) { return s; }, {}, {},
             window.get());
         row->setGeometry(0, 0, 320, 26);
         row->show();

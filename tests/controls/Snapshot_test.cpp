@@ -39,15 +39,18 @@ namespace {
 
             auto* bar = new QHBoxLayout;
             bar->setSpacing(10);
-            bar->addWidget(new ModeTopBarButton("灯箱", "photo.on.rectangle", true, false, false, false, {}));
+            bar->addWidget(
+                new ModeTopBarButton("灯箱", "photo.on.rectangle", true, false, false, false, {}));
             bar->addWidget(new ModeTopBarButton("暗房", "film", false, false, true, false, {}));
             bar->addWidget(new TopBarButton("打开文件夹", "folder", false, false, {}));
             bar->addWidget(new TopBarButton("选择照片文件夹", "folder", true, false, {}));
             bar->addStretch();
             bar->addWidget(new SplitTopBarButton({ "分析", "chart.bar.xaxis", "", false, {} },
                 { "提亮", "wand.and.stars", "", true, {} }));
-            bar->addWidget(new ColoredTopBarButton("删除废片", "trash", ThemeRole::deleteRed, false, {}));
-            bar->addWidget(new ColoredTopBarButton("导出", "square.and.arrow.up", ThemeRole::exportGreen, true, {}));
+            bar->addWidget(
+                new ColoredTopBarButton("删除废片", "trash", ThemeRole::deleteRed, false, {}));
+            bar->addWidget(new ColoredTopBarButton(
+                "导出", "square.and.arrow.up", ThemeRole::exportGreen, true, {}));
             column->addLayout(bar);
             column->addWidget(new DividerLine);
 
@@ -55,15 +58,19 @@ namespace {
             chips->setSpacing(6);
             int64_t count = 0;
             for (PhotoFilter filter : allPhotoFilters)
-                chips->addWidget(new FilterChip(filter, count++ * 4321, filter == PhotoFilter::picked, {}));
+                chips->addWidget(
+                    new FilterChip(filter, count++ * 4321, filter == PhotoFilter::picked, {}));
             chips->addStretch();
             column->addLayout(chips);
 
             auto* actions = new QHBoxLayout;
             actions->setSpacing(6);
-            actions->addWidget(new StatusButton("已选", "checkmark", ThemeRole::pick, true, "1", {}));
-            actions->addWidget(new StatusButton("待定", "minus", ThemeRole::neutral, false, "2", {}));
-            actions->addWidget(new StatusButton("废片", "xmark", ThemeRole::reject, false, "3", {}));
+            actions->addWidget(
+                new StatusButton("已选", "checkmark", ThemeRole::pick, true, "1", {}));
+            actions->addWidget(
+                new StatusButton("待定", "minus", ThemeRole::neutral, false, "2", {}));
+            actions->addWidget(
+                new StatusButton("废片", "xmark", ThemeRole::reject, false, "3", {}));
             actions->addSpacing(12);
             actions->addWidget(new MiniActionButton("重置", "arrow.counterclockwise", true, {}));
             actions->addWidget(new MiniActionButton("复制", "doc.on.doc", false, {}));
@@ -71,13 +78,15 @@ namespace {
             actions->addStretch();
             column->addLayout(actions);
 
-            auto bind = [](double& v) { return ValueBinding([&v] { return v; }, [&v](double x) { v = x; }); };
-            column->addWidget(new AdjustmentRow("曝光", bind(exposure), -5, 5, std::nullopt, "+0.80",
-                "EV", 42, true, true, [](QString s) { return s; }, {}, {}));
-            column->addWidget(new AdjustmentRow("对比度", bind(contrast), -100, 100, 1.0, "-35", "", 42,
-                true, true, [](QString s) { return s; }, {}, {}));
-            column->addWidget(new PaneResizeHandle(PaneResizeHandle::Orientation::horizontal,
-                bind(zoom), 0, 1, true, ""));
+            auto bind = [](double& v) {
+                return ValueBinding([&v] { return v; }, [&v](double x) { v = x; });
+            };
+            column->addWidget(new AdjustmentRow("曝光", bind(exposure), -5, 5, std::nullopt,
+                "+0.80", "EV", 42, true, true, [](QString s) { return s; }, {}, {}));
+            column->addWidget(new AdjustmentRow("对比度", bind(contrast), -100, 100, 1.0, "-35", "",
+                42, true, true, [](QString s) { return s; }, {}, {}));
+            column->addWidget(new PaneResizeHandle(
+                PaneResizeHandle::Orientation::horizontal, bind(zoom), 0, 1, true, ""));
 
             auto* preview = new QWidget;
             preview->setAutoFillBackground(false);
@@ -85,7 +94,8 @@ namespace {
             previewRow->setContentsMargins(12, 8, 12, 8);
             previewRow->addWidget(new HoldToCompareButton(false, {}));
             previewRow->addWidget(new HoldToCompareButton(true, {}));
-            previewRow->addWidget(new OrangeSlider(bind(zoom), 0.5, 2, std::nullopt, false, false, true, {}, {}));
+            previewRow->addWidget(
+                new OrangeSlider(bind(zoom), 0.5, 2, std::nullopt, false, false, true, {}, {}));
             column->addWidget(preview);
             m_preview = preview;
         }
@@ -121,7 +131,8 @@ namespace {
             // Pictures for a person to look at, when asked for.
             const QString dir = qEnvironmentVariable("NORVANE_CONTROLS_SNAPSHOT_DIR");
             if (!dir.isEmpty()) {
-                EXPECT_TRUE(image.save(QDir(dir).filePath(QStringLiteral("controls-%1.png").arg(c.name))));
+                EXPECT_TRUE(
+                    image.save(QDir(dir).filePath(QStringLiteral("controls-%1.png").arg(c.name))));
             }
         }
     }

@@ -7,11 +7,11 @@
 
 #include <QApplication>
 #include <QDBusVariant>
-#include <QStyle>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ namespace {
             { ThemeRole::border, { 0, 0, 0, 0.1 }, { 1, 1, 1, 0.075 } },
             { ThemeRole::strongBorder, { 0, 0, 0, 0.18 }, { 1, 1, 1, 0.14 } },
             { ThemeRole::accent, { 0.9, 0.55, 0.16, 1 }, { 0.96, 0.64, 0.27, 1 } },
-            // Dark is not brighter for these two; the table says so and it is kept.
+            // Dark is not brighter for these two, on purpose.
             { ThemeRole::deleteRed, { 0.78, 0.22, 0.22, 1 }, { 0.76, 0.27, 0.27, 1 } },
             { ThemeRole::textTertiary, { 0, 0, 0, 0.38 }, { 1, 1, 1, 0.34 } },
             { ThemeRole::textPrimary, { 0, 0, 0, 0.86 }, { 1, 1, 1, 0.92 } },
@@ -60,7 +60,8 @@ namespace {
         for (ThemeRole role : { ThemeRole::previewText, ThemeRole::previewTextSecondary,
                  ThemeRole::previewTextTertiary, ThemeRole::previewControlBackground,
                  ThemeRole::previewControlStroke })
-            EXPECT_EQ(Theme::resolve(role, ColorScheme::light), Theme::resolve(role, ColorScheme::dark));
+            EXPECT_EQ(
+                Theme::resolve(role, ColorScheme::light), Theme::resolve(role, ColorScheme::dark));
         EXPECT_EQ(Theme::resolve(ThemeRole::previewControlBackground, ColorScheme::dark),
             (Rgba { 0, 0, 0, 0.58 }));
     }
@@ -113,10 +114,14 @@ namespace {
     TEST(Appearance, SchemeForChoiceAndDesktop)
     {
         using S = std::optional<ColorScheme>;
-        EXPECT_EQ(Appearance::schemeFor(AppAppearance::dark, S(ColorScheme::light)), ColorScheme::dark);
-        EXPECT_EQ(Appearance::schemeFor(AppAppearance::light, S(ColorScheme::dark)), ColorScheme::light);
-        EXPECT_EQ(Appearance::schemeFor(AppAppearance::system, S(ColorScheme::dark)), ColorScheme::dark);
-        EXPECT_EQ(Appearance::schemeFor(AppAppearance::system, S(ColorScheme::light)), ColorScheme::light);
+        EXPECT_EQ(
+            Appearance::schemeFor(AppAppearance::dark, S(ColorScheme::light)), ColorScheme::dark);
+        EXPECT_EQ(
+            Appearance::schemeFor(AppAppearance::light, S(ColorScheme::dark)), ColorScheme::light);
+        EXPECT_EQ(
+            Appearance::schemeFor(AppAppearance::system, S(ColorScheme::dark)), ColorScheme::dark);
+        EXPECT_EQ(Appearance::schemeFor(AppAppearance::system, S(ColorScheme::light)),
+            ColorScheme::light);
         // No desktop setting (no portal, no bus): light, the no-match rule.
         EXPECT_EQ(Appearance::schemeFor(AppAppearance::system, std::nullopt), ColorScheme::light);
 
@@ -134,7 +139,8 @@ namespace {
         EXPECT_EQ(Appearance::schemeFromPortalReply(plain), ColorScheme::dark);
         EXPECT_EQ(Appearance::schemeFromPortalReply(once), ColorScheme::dark);
         EXPECT_EQ(Appearance::schemeFromPortalReply(twice), ColorScheme::dark);
-        EXPECT_EQ(Appearance::schemeFromPortalReply(QVariant::fromValue(QDBusVariant(QVariant(2u)))),
+        EXPECT_EQ(
+            Appearance::schemeFromPortalReply(QVariant::fromValue(QDBusVariant(QVariant(2u)))),
             ColorScheme::light);
         EXPECT_EQ(Appearance::schemeFromPortalReply(QVariant(QStringLiteral("1"))), std::nullopt);
         EXPECT_EQ(Appearance::schemeFromPortalReply(QVariant()), std::nullopt);

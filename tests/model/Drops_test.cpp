@@ -187,7 +187,8 @@ namespace {
         std::optional<files::FileStat> stat = files::stat(other + "/y.png");
         LuminanceStore(home.file("data/luminance.json"))
             .save({ { other + "/y.png",
-                LuminanceEntry { 0.25, stat->size, Date::fromUnixNanoseconds(stat->modifiedNs) } } });
+                LuminanceEntry {
+                    0.25, stat->size, Date::fromUnixNanoseconds(stat->modifiedNs) } } });
         AppModel& m = makeModel();
         open(folder);
         m.setStatus(PhotoStatus::picked);

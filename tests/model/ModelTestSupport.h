@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
-#include <set>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,6 +185,7 @@ public:
         std::string name;
         ModelServices::PreviewCompletion completion;
         std::shared_ptr<std::atomic<bool>> answered;
+        std::shared_ptr<std::atomic<bool>> cancelled;
     };
 
     /// Installs the fake functions into services (scan, items and files stay as they are).
@@ -202,6 +203,7 @@ public:
         services.loadPreview = [this](const std::string& path, int maxPixelSize,
                                    ModelServices::PreviewCompletion completion) {
             auto answered = std::make_shared<std::atomic<bool>>(false);
+            auto cancelled = std::make_shared<std::atomic<bool>>(false);
             const std::string name = files::lastPathComponent(path);
             bool hold;
             {
@@ -210,19 +212,23 @@ public:
                 previewSizes.push_back(maxPixelSize);
                 hold = holdPreviews;
                 if (hold)
-                    held.push_back({ name, completion, answered });
+                    held.push_back({ name, completion, answered, cancelled });
             }
             if (!hold) {
                 answered->store(true);
                 completion(previewFor(name));
             }
-            return ModelServices::CancelRequest([this, answered, completion] {
+            return ModelServices::CancelRequest([this, answered, cancelled, completion] {
+                bool later;
                 {
                     std::lock_guard lock(mutex);
                     ++previewCancels;
+                    later = answerCancelsLater;
                 }
-                // As the loader does: a withdrawn request still answers, with nothing.
-                if (!answered->exchange(true))
+                cancelled->store(true);
+                // As the loader does: a withdrawn request still answers, with nothing; at once,
+                // or (answerCancelsLater) when the test releases it.
+                if (!later && !answered->exchange(true))
                     completion(std::nullopt);
             });
         };
@@ -255,33 +261,33 @@ public:
             lastCrop = newImage();
             return lastCrop;
         };
-        services.exportPhotos = [this](const std::vector<ExportRequest>& requests,
-                                    ExportFormat format, ExportQualityTier tier, int workers,
-                                    ExportControl& control,
-                                    const ModelServices::ExportProgress& progress) {
-            {
-                std::lock_guard lock(mutex);
-                exportRequests = requests;
-                exportFormat = format;
-                exportTier = tier;
-                exportWorkers = workers;
-                exportProgress = progress;
-                ++exportRuns;
-            }
-            if (exportBody)
-                return exportBody(requests, control, progress);
-            ExportReport report;
-            for (std::size_t i = 0; i < requests.size(); ++i) {
-                if (!control.waitUntilReady())
-                    break;
-                ++report.successes;
-                ++report.processed;
-                report.totalBytes += 1000;
-                progress(static_cast<int>(i + 1), static_cast<int>(requests.size()));
-            }
-            report.cancelled = control.isCancelled();
-            return report;
-        };
+        services.exportPhotos
+            = [this](const std::vector<ExportRequest>& requests, ExportFormat format,
+                  ExportQualityTier tier, int workers, ExportControl& control,
+                  const ModelServices::ExportProgress& progress) {
+                  {
+                      std::lock_guard lock(mutex);
+                      exportRequests = requests;
+                      exportFormat = format;
+                      exportTier = tier;
+                      exportWorkers = workers;
+                      exportProgress = progress;
+                      ++exportRuns;
+                  }
+                  if (exportBody)
+                      return exportBody(requests, control, progress);
+                  ExportReport report;
+                  for (std::size_t i = 0; i < requests.size(); ++i) {
+                      if (!control.waitUntilReady())
+                          break;
+                      ++report.successes;
+                      ++report.processed;
+                      report.totalBytes += 1000;
+                      progress(static_cast<int>(i + 1), static_cast<int>(requests.size()));
+                  }
+                  report.cancelled = control.isCancelled();
+                  return report;
+              };
         services.processorCount = [this] { return processors.load(); };
         services.physicalMemory = [this] { return memory.load(); };
     }
@@ -298,8 +304,8 @@ public:
         return entry->second;
     }
 
-    /// Answers the oldest held preview request of that file (with its image) unless it was
-    /// answered already (cancelled). False when none is held.
+    /// Answers the oldest held preview request of that file unless it was answered already:
+    /// with its image, or with nothing when it was cancelled. False when none is held.
     bool releasePreview(const std::string& name)
     {
         HeldPreview request;
@@ -313,14 +319,11 @@ public:
             held.erase(it);
         }
         if (!request.answered->exchange(true))
-            request.completion(previewFor(name));
+            request.completion(request.cancelled->load() ? std::nullopt : previewFor(name));
         return true;
     }
 
-    static Image newImage()
-    {
-        return Image::fromPixels(2, 2, std::vector<uint8_t>(16, 128));
-    }
+    static Image newImage() { return Image::fromPixels(2, 2, std::vector<uint8_t>(16, 128)); }
 
     std::mutex mutex;
     // Luminance.
@@ -329,6 +332,7 @@ public:
     std::vector<std::string> measured;
     // Previews and metadata.
     bool holdPreviews = false;
+    bool answerCancelsLater = false;
     std::set<std::string> undecodable;
     std::map<std::string, Image> previews;
     std::vector<HeldPreview> held;
@@ -348,8 +352,8 @@ public:
     Image lastColor;
     Image lastCrop;
     // Export.
-    std::function<ExportReport(const std::vector<ExportRequest>&, ExportControl&,
-        const ModelServices::ExportProgress&)>
+    std::function<ExportReport(
+        const std::vector<ExportRequest>&, ExportControl&, const ModelServices::ExportProgress&)>
         exportBody;
     std::vector<ExportRequest> exportRequests;
     ExportFormat exportFormat = ExportFormat::jpeg;

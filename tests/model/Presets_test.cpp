@@ -109,7 +109,8 @@ namespace {
         const Uuid warm2 = imported("Warm 2", f);
         imported("Warm 2", f);
         imported("warm", f);
-        EXPECT_EQ(presetNames(f), (std::vector<std::string> { "Warm", "Warm 2", "Warm 2 2", "warm" }));
+        EXPECT_EQ(
+            presetNames(f), (std::vector<std::string> { "Warm", "Warm 2", "Warm 2 2", "warm" }));
 
         // Canonically equivalent spellings are one name.
         imported("Caf\u00e9", f);
@@ -198,7 +199,8 @@ namespace {
 
         const Uuid second = *m.createPresetFolder("Second");
         EXPECT_TRUE(m.addImportedPreset("A", edit, Uuid::random()));
-        EXPECT_EQ(presetNames(second), (std::vector<std::string> { "A" })) << "the preferred folder";
+        EXPECT_EQ(presetNames(second), (std::vector<std::string> { "A" }))
+            << "the preferred folder";
 
         m.setPreferredPresetFolderID(Uuid::random());
         EXPECT_TRUE(m.addImportedPreset("B", edit, std::nullopt));
@@ -287,7 +289,8 @@ namespace {
         EXPECT_FALSE(m.presetPrompt());
         m.requestRenamePreset(preset);
         ASSERT_TRUE(m.presetPrompt());
-        EXPECT_EQ(m.presetPrompt()->mode, (PresetPrompt::Mode { PresetPrompt::Rename { preset, "Soft" } }));
+        EXPECT_EQ(m.presetPrompt()->mode,
+            (PresetPrompt::Mode { PresetPrompt::Rename { preset, "Soft" } }));
         const Uuid first = m.presetPrompt()->id;
         m.requestPresetSaveForCurrentPhoto();
         EXPECT_EQ(m.presetPrompt()->mode,

@@ -73,7 +73,8 @@ namespace {
         m.setAdjustmentValue(2.0, id(3), EditField::exposure);
         m.autoAdjustCurrent();
         EXPECT_EQ(m.edit(id(3)).exposure, 0.6) << "any earlier exposure is replaced";
-        EXPECT_EQ(runtime->pendingBackground(), 0u) << "measured photos need no measuring";
+        runtime->settle();
+        EXPECT_EQ(engine.measurements, 0) << "measured photos need no measuring";
     }
 
     TEST_F(TransferTest, anUnmeasuredPhotoIsMeasuredFirst)

@@ -1,0 +1,3 @@
+#include "Norvane/window/NorvaneApp.h"
+
+int main(int argc, char** argv) { return norvane::NorvaneApp::main(argc, argv); }

@@ -1,0 +1,171 @@
+#include "QtPlatformServices.h"
+
+#include "Norvane/model/SettingsKeys.h"
+
+#include "platform/Files.h"
+#include "platform/UserDefaults.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <memory>
+
+namespace norvane {
+
+namespace {
+
+    QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+    /// The folders of the files, each once, in order.
+    std::vector<std::string> foldersOf(const std::vector<std::string>& paths)
+    {
+        std::vector<std::string> folders;
+        for (const std::string& path : paths) {
+            std::string folder = files::deletingLastPathComponent(path);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(std::move(folder));
+        }
+        return folders;
+    }
+
+    QtPlatformServices::UrlOpener orDesktopOpener(QtPlatformServices::UrlOpener opener)
+    {
+        if (opener)
+            return opener;
+        return [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+
+} // namespace
+
+QtPlatformServices::QtPlatformServices(UserDefaults& defaults, UrlOpener openUrl)
+    : QtPlatformServices(defaults, QDBusConnection::sessionBus(), std::move(openUrl))
+{
+}
+
+QtPlatformServices::QtPlatformServices(UserDefaults& defaults, QDBusConnection bus,
+    UrlOpener openUrl, std::chrono::milliseconds timeout)
+    : m_defaults(defaults)
+    , m_bus(std::move(bus))
+    , m_openUrl(orDesktopOpener(std::move(openUrl)))
+    , m_timeout(timeout)
+{
+}
+
+QWidget* QtPlatformServices::dialogParent() { return QApplication::activeWindow(); }
+
+std::optional<std::string> QtPlatformServices::chooseFolder(const FolderChooserOptions& options)
+{
+    QFileDialog dialog(dialogParent(), qText(options.title));
+    // Qt's own dialog: it behaves the same on every desktop, and it can show the message.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::ReadOnly, !options.canCreateFolders);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, qText(options.prompt));
+    if (!options.message.empty()) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            auto* message = new QLabel(qText(options.message), &dialog);
+            message->setWordWrap(true);
+            grid->addWidget(message, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        }
+    }
+    std::optional<std::string> start = options.startDirectory;
+    if (!start)
+        start = m_defaults.string(settingskeys::lastChooserDirectory);
+    if (start && !start->empty() && files::isDirectory(*start))
+        dialog.setDirectory(qText(*start));
+    else
+        dialog.setDirectory(QDir::homePath());
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty())
+        return std::nullopt;
+    // Where the chooser stood, so that it opens there next time.
+    m_defaults.set(
+        settingskeys::lastChooserDirectory, dialog.directory().absolutePath().toStdString());
+    return files::standardizedPath(chosen.front().toStdString());
+}
+
+void QtPlatformServices::copyTextToClipboard(const std::string& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(qText(text));
+}
+
+void QtPlatformServices::revealInFileManager(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    if (!m_bus.isConnected()) {
+        openFoldersOf(paths);
+        return;
+    }
+    QStringList uris;
+    for (const std::string& path : paths)
+        uris << QUrl::fromLocalFile(qText(path)).toString(QUrl::FullyEncoded);
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    const QDBusPendingCall pending = m_bus.asyncCall(call, static_cast<int>(m_timeout.count()));
+    auto* watcher = new QDBusPendingCallWatcher(pending, qApp);
+    // The answer comes later; a refusal or a timeout (an error too) falls back to the folder.
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, paths, opener = m_openUrl] {
+            watcher->deleteLater();
+            if (!watcher->isError())
+                return;
+            for (const std::string& folder : foldersOf(paths))
+                opener(QUrl::fromLocalFile(qText(folder)));
+        });
+}
+
+void QtPlatformServices::openFoldersOf(const std::vector<std::string>& paths) const
+{
+    for (const std::string& folder : foldersOf(paths))
+        m_openUrl(QUrl::fromLocalFile(qText(folder)));
+}
+
+void QtPlatformServices::openInFileManager(const std::string& folder)
+{
+    m_openUrl(QUrl::fromLocalFile(qText(folder)));
+}
+
+bool QtPlatformServices::hasModalWindow() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+bool QtPlatformServices::isTextInputFocused() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
+        || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
+        return true;
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        return combo->isEditable();
+    return false;
+}
+
+} // namespace norvane

@@ -1,0 +1,187 @@
+#include "CardOverlay.h"
+
+#include "Norvane/controls/Painting.h"
+#include "Norvane/controls/Theme.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace norvane {
+
+namespace {
+
+    constexpr int cardPadding = 22;
+    constexpr double cardRadius = 16;
+    constexpr double shadowOpacity = 0.5;
+    constexpr double shadowBlur = 30;
+    constexpr double shadowDrop = 14;
+
+    /// The card's own surface: fill and outline. Clicks on it stop here, so only the backdrop
+    /// answers clicks outside the buttons.
+    class CardBody : public QWidget {
+    public:
+        explicit CardBody(QWidget* parent)
+            : QWidget(parent)
+        {
+            setAttribute(Qt::WA_NoSystemBackground);
+            // A click on the card body takes the focus away from a field inside it, which then
+            // commits, as a click elsewhere would.
+            setFocusPolicy(Qt::ClickFocus);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painting::fillAndOutline(
+                painter, QRectF(rect()), cardRadius, Theme::panel(), Theme::strongBorder());
+        }
+        void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+        void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+        void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    };
+
+} // namespace
+
+CardOverlay::CardOverlay(QWidget* parent, double maxCardWidth, double backdropOpacity)
+    : QWidget(parent)
+    , m_card(new CardBody(this))
+    , m_layout(new QVBoxLayout(m_card))
+    , m_maxCardWidth(maxCardWidth)
+    , m_backdropOpacity(backdropOpacity)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::ClickFocus);
+    m_layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    m_layout->setSpacing(14);
+    m_card->installEventFilter(this);
+    if (parent) {
+        parent->installEventFilter(this);
+        followParentSize();
+    }
+}
+
+CardOverlay::~CardOverlay() = default;
+
+void CardOverlay::setMaxCardWidth(double width)
+{
+    m_maxCardWidth = width;
+    relayoutCard();
+}
+
+QRect CardOverlay::cardGeometry() const { return m_card->geometry(); }
+
+void CardOverlay::followParentSize()
+{
+    if (auto* parent = parentWidget())
+        setGeometry(parent->rect());
+}
+
+void CardOverlay::relayoutCard()
+{
+    const int available = std::max(0, width() - 2 * 16);
+    const int cardWidth = std::min(static_cast<int>(std::lround(m_maxCardWidth)), available);
+    int cardHeight = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(cardWidth)
+                                                   : m_layout->totalSizeHint().height();
+    cardHeight = std::max(cardHeight, m_layout->totalMinimumSize().height());
+    cardHeight = std::min(cardHeight, std::max(0, height() - 2 * 16));
+    const QRect target((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
+    if (m_card->geometry() != target) {
+        m_card->setGeometry(target);
+        update();
+    }
+
+}
+
+CardOverlay* CardOverlay::topmostCard(const QWidget* root)
+{
+    if (!root)
+        return nullptr;
+    // children() is in stacking order, bottom first: the last visible card is the topmost.
+    const QObjectList& children = root->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* card = qobject_cast<CardOverlay*>(*it);
+        if (card && card->isVisibleTo(root) && !card->isHidden())
+            return card;
+    }
+    return nullptr;
+}
+
+bool CardOverlay::dispatchKey(const QWidget* root, int qtKey)
+{
+    const bool isReturn = qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
+    const bool isEscape = qtKey == Qt::Key_Escape;
+    if (!isReturn && !isEscape)
+        return false;
+    CardOverlay* card = topmostCard(root);
+    if (!card)
+        return false;
+    return isReturn ? card->handleReturn() : card->handleEscape();
+}
+
+void CardOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(std::lround(m_backdropOpacity * 255))));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painting::drawShadow(painter, QRectF(m_card->geometry()), cardRadius,
+        QColor(0, 0, 0, static_cast<int>(std::lround(shadowOpacity * 255))), shadowBlur,
+        QPointF(0, shadowDrop));
+}
+
+void CardOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayoutCard();
+}
+
+void CardOverlay::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_pressedOnBackdrop = event->button() == Qt::LeftButton
+        && !m_card->geometry().contains(event->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
+}
+
+// A quick second click arrives as a double click; the backdrop counts it as a click.
+void CardOverlay::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void CardOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    const bool wasPressed = m_pressedOnBackdrop;
+    m_pressedOnBackdrop = false;
+    if (wasPressed && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint())
+        && !m_card->geometry().contains(event->position().toPoint()))
+        backdropClicked();
+}
+
+void CardOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (dispatchKey(parentWidget(), event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+// The backdrop takes the wheel too, so nothing scrolls behind a card.
+void CardOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+bool CardOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        followParentSize();
+    else if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        relayoutCard();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace norvane

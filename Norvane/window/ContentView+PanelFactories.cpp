@@ -1,0 +1,74 @@
+// The overlays of the panels that are not built yet. Each function below is replaced by the
+// module that builds its panel; until then the cards that would hold the keys (the model
+// declines photo keys while they are up) are a minimal card that names itself and closes on
+// Escape or a click beside it, so the window never gets stuck behind an empty panel.
+
+#include "CardOverlay.h"
+#include "ContentViewFactories.h"
+#include "ViewText.h"
+
+#include "Norvane/controls/Fonts.h"
+#include "Norvane/controls/Theme.h"
+#include "Norvane/controls/ThemedLabel.h"
+#include "Norvane/model/AppModel.h"
+
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace norvane {
+
+namespace {
+
+    class PendingPanelCard : public CardOverlay {
+    public:
+        PendingPanelCard(const char* title, std::function<void()> close, QWidget* parent)
+            : CardOverlay(parent, 440)
+            , m_close(std::move(close))
+        {
+            auto* label = new ThemedLabel(viewtext::t(title), 16, FontWeight::semibold,
+                ThemeRole::textPrimary, card());
+            label->setElideMode(Qt::ElideNone);
+            contentLayout()->addWidget(label);
+        }
+        bool handleEscape() override
+        {
+            m_close();
+            return true;
+        }
+        void backdropClicked() override { m_close(); }
+
+    private:
+        std::function<void()> m_close;
+    };
+
+} // namespace
+
+QWidget* makeAppInfoPanel(AppModel*, ContentView*, QWidget*) { return nullptr; }
+
+QWidget* makeExportPanel(AppModel* model, QWidget* parent)
+{
+    return new PendingPanelCard(
+        "导出照片", [model] { model->setShowExportPanel(false); }, parent);
+}
+
+QWidget* makePresetPromptOverlay(AppModel* model, const PresetPrompt&, QWidget* parent)
+{
+    return new PendingPanelCard(
+        "预设名称", [model] { model->setPresetPrompt(std::nullopt); }, parent);
+}
+
+QWidget* makeExportProgressOverlay(AppModel*, QWidget*) { return nullptr; }
+
+QWidget* makeExportCancelConfirmOverlay(AppModel* model, QWidget* parent)
+{
+    return new PendingPanelCard(
+        "正在导出照片", [model] { model->declineCancelExport(); }, parent);
+}
+
+QWidget* makeSettingsPanel(AppModel* model, QWidget* parent)
+{
+    return new PendingPanelCard("设置", [model] { model->setShowSettings(false); }, parent);
+}
+
+} // namespace norvane

@@ -1,0 +1,178 @@
+#include "DeleteOptionsOverlay.h"
+
+#include "CardActionButton.h"
+#include "SymbolView.h"
+#include "WrappingLabel.h"
+
+#include "Norvane/controls/Icons.h"
+#include "Norvane/controls/Painting.h"
+#include "Norvane/controls/ThemedLabel.h"
+#include "Norvane/model/AppModel.h"
+
+#include "l10n/L10n.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace norvane {
+
+namespace {
+
+    QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+    constexpr int closeSide = 24;
+
+    /// The round close button in the card's leading corner.
+    class CloseButton : public QAbstractButton {
+    public:
+        explicit CloseButton(QWidget* parent)
+            : QAbstractButton(parent)
+        {
+            setFocusPolicy(Qt::NoFocus);
+            setFixedSize(closeSide, closeSide);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(isDown() ? 0.8 : 1.0);
+            painter.setPen(QPen(Theme::border(), 1.0));
+            painter.setBrush(Theme::field());
+            painter.drawEllipse(painting::strokeRect(QRectF(rect())));
+            Icons::paint(
+                painter, QRectF(rect()), QStringLiteral("xmark"), 11, Theme::textSecondary());
+        }
+        bool hitButton(const QPoint& pos) const override
+        {
+            const QPointF d = QPointF(pos) - QRectF(rect()).center();
+            return std::hypot(d.x(), d.y()) <= closeSide / 2.0;
+        }
+    };
+
+    CardButtonLook removeLook()
+    {
+        CardButtonLook look;
+        look.weight = FontWeight::medium;
+        look.text = ThemeRole::textPrimary;
+        look.fill = ThemeRole::field;
+        look.outline = ThemeColor(ThemeRole::border);
+        return look;
+    }
+
+    CardButtonLook deleteLook()
+    {
+        CardButtonLook look;
+        look.weight = FontWeight::semibold;
+        look.text = ThemeColor(Theme::white());
+        look.fill = ThemeRole::reject;
+        return look;
+    }
+
+} // namespace
+
+DeleteOptionsOverlay::DeleteOptionsOverlay(AppModel* model, QWidget* parent)
+    : CardOverlay(parent, 500, 0.55)
+    , m_model(model)
+{
+    contentLayout()->setSpacing(12);
+    // The rows fill the card's width: an aligned layout would size itself by its hint and cut
+    // the wrapped texts short of the height they take at that width.
+    contentLayout()->setAlignment(Qt::Alignment());
+
+    auto* closeRow = new QHBoxLayout;
+    m_close = new CloseButton(card());
+    connect(m_close, &QAbstractButton::clicked, this, [this] { close(); });
+    closeRow->addWidget(m_close);
+    closeRow->addStretch(1);
+    contentLayout()->addLayout(closeRow);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(
+        new SymbolView(QStringLiteral("trash.fill"), 15, ThemeRole::reject, 0, card()), 0,
+        Qt::AlignVCenter);
+    m_title = new ThemedLabel(QString(), 16, FontWeight::semibold, ThemeRole::textPrimary, card());
+    titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
+    contentLayout()->addLayout(titleRow);
+
+    m_message = new WrappingLabel(
+        QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
+    contentLayout()->addWidget(m_message);
+
+    m_explanation = new WrappingLabel(
+        qs(L10n::t("程序删除：只从程序中移除，硬盘上的文件保留。\n硬盘删除：从程序中移除，并把硬盘上的"
+                   "文件永久删除，无法撤销。")),
+        12, FontWeight::regular, ThemeRole::textTertiary, card());
+    m_explanation->setLineSpacing(3);
+    contentLayout()->addWidget(m_explanation);
+
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(10);
+    m_remove = new CardActionButton(
+        qs(L10n::t("程序删除")), removeLook(), [this] { choose(false); }, card());
+    m_delete = new CardActionButton(
+        qs(L10n::t("硬盘删除")), deleteLook(), [this] { choose(true); }, card());
+    choices->addWidget(m_remove);
+    choices->addStretch(1);
+    choices->addWidget(m_delete);
+    contentLayout()->addLayout(choices);
+
+    if (m_model) {
+        connect(m_model, &AppModel::deleteDialogModeChanged, this, &DeleteOptionsOverlay::refresh);
+        connect(m_model, &AppModel::deleteTargetIDsChanged, this, &DeleteOptionsOverlay::refresh);
+    }
+    refresh();
+}
+
+QString DeleteOptionsOverlay::titleText() const { return m_title->text(); }
+
+QString DeleteOptionsOverlay::messageText() const { return m_message->text(); }
+
+QString DeleteOptionsOverlay::explanationText() const { return m_explanation->text(); }
+
+void DeleteOptionsOverlay::refresh()
+{
+    const bool direct = m_model && m_model->deleteDialogMode() == DeleteDialogMode::directPhoto;
+    const std::string count
+        = std::to_string(m_model ? m_model->deleteTargetIDs().size() : std::size_t(0));
+    m_title->setText(qs(L10n::t(direct ? "删除照片" : "删除废片")));
+    m_message->setText(qs(direct
+            ? L10n::format("将处理选中的 %@ 张照片；其他照片不会被处理。", { count })
+            : L10n::format(
+                "将从选中的照片中处理 %@ 张标记为「废片」的照片；其他照片不会被处理。", { count })));
+    relayoutCard();
+}
+
+// The model hides the card before it acts, and the window root may take the card away then:
+// the model is copied first and nothing of the card is touched afterwards.
+
+void DeleteOptionsOverlay::close()
+{
+    if (QPointer<AppModel> model = m_model)
+        model->setShowDeleteOptions(false);
+}
+
+void DeleteOptionsOverlay::choose(bool permanently)
+{
+    if (QPointer<AppModel> model = m_model)
+        model->deleteSelectedRejected(permanently);
+}
+
+// Neither choice answers a key: deleting stays a deliberate click. The key stops here.
+bool DeleteOptionsOverlay::handleReturn() { return true; }
+
+bool DeleteOptionsOverlay::handleEscape()
+{
+    close();
+    return true;
+}
+
+void DeleteOptionsOverlay::backdropClicked() { close(); }
+
+} // namespace norvane

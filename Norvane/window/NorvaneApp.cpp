@@ -1,0 +1,57 @@
+#include "NorvaneApp.h"
+
+#include "MainWindow.h"
+
+#include "Norvane/controls/Appearance.h"
+#include "Norvane/controls/Fonts.h"
+#include "Norvane/model/AppModel.h"
+#include "Norvane/model/QtModelRuntime.h"
+#include "Norvane/platform/QtPlatformServices.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace norvane {
+
+NorvaneApp::NorvaneApp(std::vector<std::string> arguments)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Fonts::installApplicationFont();
+
+    AppEnvironment environment;
+    environment.runtime = std::make_shared<QtModelRuntime>();
+    environment.platform = std::make_shared<QtPlatformServices>(UserDefaults::standard());
+    environment.arguments = std::move(arguments);
+    m_model = std::make_unique<AppModel>(std::move(environment));
+
+    // The palette of the stored appearance before the first paint; the content applies it again
+    // on every change.
+    Appearance::apply(m_model->appearance());
+
+    m_window = std::make_unique<MainWindow>(m_model.get());
+    // The last moments of slider work wait for the delayed save; write them before leaving.
+    AppModel* model = m_model.get();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, model, [model] { model->flushPendingSave(); });
+    m_window->show();
+}
+
+NorvaneApp::~NorvaneApp()
+{
+    // The window and its views go before the model they watch.
+    m_window.reset();
+    m_model.reset();
+}
+
+int NorvaneApp::main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+    QApplication::setApplicationName(QStringLiteral("Norvane"));
+    QApplication::setDesktopFileName(QStringLiteral("norvane"));
+    QApplication application(argc, argv);
+    NorvaneApp app(std::move(arguments));
+    return QApplication::exec();
+}
+
+} // namespace norvane
