@@ -153,16 +153,7 @@ void AppModel::clearSelection()
     setSelection({});
     cancelPreviewLoad();
     resetPreviewRenderer();
-    if (!m_previewBaseImage.isNull()) {
-        m_previewBaseImage = Image();
-        emit previewBaseImageChanged();
-    }
-    m_previewBasePhotoID.reset();
-    if (!m_previewImage.isNull()) {
-        m_previewImage = Image();
-        emit previewImageChanged();
-    }
-    assign(m_previewMetadata, std::nullopt, &AppModel::previewMetadataChanged);
+    clearPreviewImages();
     assign(m_isPreviewLoading, false, &AppModel::isPreviewLoadingChanged);
 }
 
@@ -295,45 +286,38 @@ void AppModel::selectPhotosInMarquee(
 
 // Keyboard moves.
 
-void AppModel::moveSelection(int64_t step)
+void AppModel::moveCurrentPhoto(const std::function<int64_t(int64_t index, int64_t last)>& target)
 {
     const std::vector<PhotoItem> visible = filteredPhotos();
     if (visible.empty())
         return;
-    std::optional<std::size_t> index = indexOf(visible, m_selectedPhotoID);
-    if (!index) {
-        setSelection({ visible.front().id });
-        makePrimary(visible.front().id);
-        return;
+    std::size_t next = 0;
+    if (std::optional<std::size_t> index = indexOf(visible, m_selectedPhotoID)) {
+        const int64_t i = static_cast<int64_t>(*index);
+        const int64_t moved = target(i, static_cast<int64_t>(visible.size()) - 1);
+        // Holding a key at either end of the list does no work.
+        if (moved == i)
+            return;
+        next = static_cast<std::size_t>(moved);
     }
-    const int64_t last = static_cast<int64_t>(visible.size()) - 1;
-    const int64_t target = std::clamp(static_cast<int64_t>(*index) + step, int64_t(0), last);
-    if (target == static_cast<int64_t>(*index))
-        return;
-    setSelection({ visible[target].id });
-    makePrimary(visible[target].id);
+    setSelection({ visible[next].id });
+    makePrimary(visible[next].id);
+}
+
+void AppModel::moveSelection(int64_t step)
+{
+    moveCurrentPhoto(
+        [step](int64_t i, int64_t last) { return std::clamp(i + step, int64_t(0), last); });
 }
 
 void AppModel::moveSelectionByRow(int64_t rows)
 {
     constexpr int64_t columns = 4;
-    const std::vector<PhotoItem> visible = filteredPhotos();
-    if (visible.empty())
-        return;
-    std::optional<std::size_t> index = indexOf(visible, m_selectedPhotoID);
-    if (!index) {
-        setSelection({ visible.front().id });
-        makePrimary(visible.front().id);
-        return;
-    }
-    const int64_t i = static_cast<int64_t>(*index);
-    const int64_t last = static_cast<int64_t>(visible.size()) - 1;
-    const int64_t row = std::min(std::max(i / columns + rows, int64_t(0)), last / columns);
-    const int64_t target = std::min(row * columns + i % columns, last);
-    if (target == i)
-        return;
-    setSelection({ visible[target].id });
-    makePrimary(visible[target].id);
+    moveCurrentPhoto([rows](int64_t i, int64_t last) {
+        // A short last row: moving down from a column it lacks lands on the last photo.
+        const int64_t row = std::min(std::max(i / columns + rows, int64_t(0)), last / columns);
+        return std::min(row * columns + i % columns, last);
+    });
 }
 
 void AppModel::setFilter(PhotoFilter filter)

@@ -163,11 +163,7 @@ void AppModel::processDroppedURLs(const std::vector<std::string>& dropped, bool 
                 L10n::t("文件夹请拖到灯箱页；选片页只接受单张照片。")));
             return;
         }
-        std::optional<PhotoItem> item;
-        try {
-            item = m_services.makeItem(url);
-        } catch (...) {
-        }
+        std::optional<PhotoItem> item = makeItem(url);
         if (!item) {
             setAlert(AppAlert(L10n::t("有文件无法添加"),
                 L10n::t("选片页只接受 JPG、PNG、HEIC、TIFF、RAW "
@@ -187,11 +183,7 @@ void AppModel::addDroppedPhotos(const std::vector<std::string>& urls)
         known.insert(photo.id);
     std::vector<PhotoItem> kept;
     for (const std::string& url : urls) {
-        std::optional<PhotoItem> item;
-        try {
-            item = m_services.makeItem(url);
-        } catch (...) {
-        }
+        std::optional<PhotoItem> item = makeItem(url);
         // A photo taken out of the library is not brought back by a drop.
         if (!item || m_hiddenPhotoIDs.contains(item->id) || known.contains(item->id))
             continue;

@@ -5,12 +5,38 @@
 
 namespace norvane {
 
+namespace {
+
+    /// Every number of the edit can be written to the catalog.
+    bool isFinite(const PhotoEdit& edit)
+    {
+        const CropAdjustment& crop = edit.crop;
+        for (double value : { edit.exposure, edit.contrast, edit.highlights, edit.shadows,
+                 edit.temperature, edit.saturation, edit.tint, edit.vibrance, crop.rotation,
+                 crop.scale, crop.vertical, crop.horizontal, crop.offsetX, crop.offsetY }) {
+            if (!std::isfinite(value))
+                return false;
+        }
+        for (const std::vector<double>* list :
+            { &edit.hsl.hue, &edit.hsl.saturation, &edit.hsl.luminance }) {
+            if (!std::all_of(list->begin(), list->end(), [](double v) { return std::isfinite(v); }))
+                return false;
+        }
+        return true;
+    }
+
+} // namespace
+
 void AppModel::updateEdit(
     PhotoEdit edit, const std::string& id, bool renderPreview, bool saveImmediately)
 {
+    // Refused like a non-finite slider value: the catalog cannot hold it, and storing it would
+    // make every later save fail.
+    if (!isFinite(edit))
+        return;
     // A copy: the caller's text may be a key of the map changed below.
     const std::string photoID = id;
-    // An offset means nothing without zoom; NaN fails the test and keeps its offsets.
+    // An offset means nothing without zoom.
     if (edit.crop.scale <= offsetResetScale) {
         edit.crop.offsetX = 0;
         edit.crop.offsetY = 0;
@@ -41,6 +67,37 @@ void AppModel::updateEdit(
 void AppModel::scheduleSave()
 {
     m_saveTimer.start(saveDelay, [this] { saveNow(); });
+}
+
+void AppModel::applyToEdits(
+    const std::unordered_set<std::string>& targets, const std::function<void(PhotoEdit&)>& change)
+{
+    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
+    bool changed = false;
+    for (const std::string& id : targets) {
+        if (!isListed(id))
+            continue;
+        auto entry = edits.find(id);
+        const PhotoEdit current = entry == edits.end() ? PhotoEdit() : entry->second;
+        PhotoEdit updated = current;
+        change(updated);
+        if (updated == current)
+            continue;
+        // Written directly, not through updateEdit: a crop lands exactly as given. A target
+        // that ends neutral and undecided leaves the catalog.
+        if (updated.hasAnyChange())
+            edits[id] = updated;
+        else
+            edits.erase(id);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    pushUndo(false);
+    setEdits(std::move(edits));
+    saveNow();
+    if (m_selectedPhotoID && targets.contains(*m_selectedPhotoID))
+        schedulePreviewRender();
 }
 
 void AppModel::schedulePreviewRender()

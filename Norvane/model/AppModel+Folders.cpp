@@ -53,17 +53,8 @@ void AppModel::loadFolder(const std::string& folder)
     assign(m_analysisTotal, 0, &AppModel::analysisTotalChanged);
     assign(m_isAnalyzingLuminance, false, &AppModel::isAnalyzingLuminanceChanged);
     assign(m_isScanningFolder, true, &AppModel::isScanningFolderChanged);
-    if (!m_previewBaseImage.isNull()) {
-        m_previewBaseImage = Image();
-        emit previewBaseImageChanged();
-    }
-    if (!m_previewImage.isNull()) {
-        m_previewImage = Image();
-        emit previewImageChanged();
-    }
-    assign(m_previewMetadata, std::nullopt, &AppModel::previewMetadataChanged);
+    clearPreviewImages();
     assign(m_previewZoom, 1.0, &AppModel::previewZoomChanged);
-    m_previewBasePhotoID.reset();
     assign(m_isPreviewLoading, false, &AppModel::isPreviewLoadingChanged);
     assign(m_selectedPhotoID, std::nullopt, &AppModel::selectedPhotoIDChanged);
     setSelection({});
@@ -204,11 +195,10 @@ void AppModel::mergePixelCounts(const std::unordered_map<std::string, int64_t>& 
     bool changed = false;
     for (const auto& [id, count] : batch) {
         auto [it, inserted] = m_pixelCounts.try_emplace(id, count);
-        if (!inserted && it->second != count) {
+        if (inserted || it->second != count) {
             it->second = count;
             changed = true;
         }
-        changed = changed || inserted;
     }
     if (changed)
         emit pixelCountsChanged();
@@ -313,17 +303,22 @@ std::vector<PhotoItem> AppModel::extraItems(
     std::unordered_set<std::string> seen = existingIDs;
     std::vector<PhotoItem> items;
     for (const std::string& path : entry->second) {
-        std::optional<PhotoItem> item;
-        try {
-            item = m_services.makeItem(path);
-        } catch (...) {
-        }
+        std::optional<PhotoItem> item = makeItem(path);
         if (!item || m_hiddenPhotoIDs.contains(item->id) || seen.contains(item->id))
             continue;
         seen.insert(item->id);
         items.push_back(std::move(*item));
     }
     return items;
+}
+
+std::optional<PhotoItem> AppModel::makeItem(const std::string& path) const
+{
+    try {
+        return m_services.makeItem(path);
+    } catch (...) {
+        return std::nullopt; // an unreadable file is no photo
+    }
 }
 
 void AppModel::openFolderPanel()

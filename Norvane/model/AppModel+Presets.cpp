@@ -57,9 +57,11 @@ namespace {
 
 } // namespace
 
-void AppModel::setPresetLibrary(PresetLibrary library)
+void AppModel::setPresetLibrary(PresetLibrary library, std::optional<Uuid> preferredFolderID)
 {
     assign(m_presetLibrary, std::move(library), &AppModel::presetLibraryChanged);
+    if (preferredFolderID)
+        setPreferredPresetFolderID(preferredFolderID);
     persistPresets();
 }
 
@@ -99,15 +101,15 @@ std::optional<Uuid> AppModel::createPresetFolder(const std::string& typedName)
     PresetLibrary library = m_presetLibrary;
     const Uuid id = Uuid::random();
     library.folders.push_back(PresetFolder(id, uniqueName(name, taken), {}));
-    assign(m_presetLibrary, std::move(library), &AppModel::presetLibraryChanged);
-    setPreferredPresetFolderID(id);
-    persistPresets();
+    setPresetLibrary(std::move(library), id);
     return id;
 }
 
 bool AppModel::savePreset(
-    const std::string& typedName, const Uuid& folderID, const std::string& photoID)
+    const std::string& typedName, const Uuid& folderIDArgument, const std::string& photoID)
 {
+    // A copy: the caller's id may live in the library that is replaced below.
+    const Uuid folderID = folderIDArgument;
     const std::string name = trimmed(typedName);
     if (name.empty() || !isListed(photoID))
         return false;
@@ -126,9 +128,7 @@ bool AppModel::savePreset(
     } else {
         folder->presets.push_back(PhotoPreset(Uuid::random(), name, snapshot, m_runtime->now()));
     }
-    assign(m_presetLibrary, std::move(library), &AppModel::presetLibraryChanged);
-    setPreferredPresetFolderID(folderID);
-    persistPresets();
+    setPresetLibrary(std::move(library), folderID);
     return true;
 }
 
@@ -165,9 +165,7 @@ bool AppModel::addImportedPreset(
     name = uniquePresetName(name, *target, std::nullopt);
     folder->presets.push_back(
         PhotoPreset(Uuid::random(), name, edit.presetSnapshot(), m_runtime->now()));
-    assign(m_presetLibrary, std::move(library), &AppModel::presetLibraryChanged);
-    setPreferredPresetFolderID(*target);
-    persistPresets();
+    setPresetLibrary(std::move(library), target);
     return true;
 }
 
@@ -185,9 +183,7 @@ bool AppModel::duplicatePreset(const Uuid& presetID)
     folder.presets.insert(folder.presets.begin() + static_cast<std::ptrdiff_t>(p) + 1,
         PhotoPreset(Uuid::random(), name, source.edit.presetSnapshot(), m_runtime->now()));
     const Uuid folderID = folder.id;
-    assign(m_presetLibrary, std::move(library), &AppModel::presetLibraryChanged);
-    setPreferredPresetFolderID(folderID);
-    persistPresets();
+    setPresetLibrary(std::move(library), folderID);
     return true;
 }
 
@@ -204,9 +200,7 @@ bool AppModel::renamePreset(const Uuid& presetID, const std::string& typedName)
     PresetFolder& folder = library.folders[f];
     folder.presets[p].name = uniquePresetName(name, folder.id, presetID);
     const Uuid folderID = folder.id;
-    assign(m_presetLibrary, std::move(library), &AppModel::presetLibraryChanged);
-    setPreferredPresetFolderID(folderID);
-    persistPresets();
+    setPresetLibrary(std::move(library), folderID);
     return true;
 }
 
@@ -222,8 +216,10 @@ bool AppModel::deletePreset(const Uuid& presetID)
     return true;
 }
 
-bool AppModel::deletePresetFolder(const Uuid& folderID)
+bool AppModel::deletePresetFolder(const Uuid& folderIDArgument)
 {
+    // A copy: the caller's id may live in the library that is replaced below.
+    const Uuid folderID = folderIDArgument;
     auto folder = std::find_if(m_presetLibrary.folders.begin(), m_presetLibrary.folders.end(),
         [&folderID](const PresetFolder& entry) { return entry.id == folderID; });
     if (folder == m_presetLibrary.folders.end())
@@ -261,33 +257,13 @@ void AppModel::applyPreset(const PhotoPreset& preset)
     const std::unordered_set<std::string> targets = effectiveSelectionIDs();
     if (targets.empty())
         return;
+    // A copy: the caller's preset may live in the library.
+    const PhotoEdit look = preset.edit;
     if (const auto location = locatePreset(m_presetLibrary, preset.id))
         setPreferredPresetFolderID(m_presetLibrary.folders[location->first].id);
 
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
-    bool changed = false;
-    for (const std::string& id : targets) {
-        if (!isListed(id))
-            continue;
-        auto entry = edits.find(id);
-        const PhotoEdit current = entry == edits.end() ? PhotoEdit() : entry->second;
-        PhotoEdit updated = current;
-        updated.copyLightAndColor(preset.edit);
-        if (updated == current)
-            continue;
-        if (updated.hasAnyChange())
-            edits[id] = updated;
-        else
-            edits.erase(id);
-        changed = true;
-    }
-    if (!changed)
-        return;
-    pushUndo(false);
-    setEdits(std::move(edits));
-    saveNow();
-    if (m_selectedPhotoID && targets.contains(*m_selectedPhotoID))
-        schedulePreviewRender();
+    // Each target keeps its crop and status.
+    applyToEdits(targets, [&look](PhotoEdit& edit) { edit.copyLightAndColor(look); });
 }
 
 } // namespace norvane

@@ -47,12 +47,17 @@ void AppModel::loadPreview(const std::string& photoID)
     }
     cancelPreviewLoad();
     resetPreviewRenderer();
+    clearPreviewImages();
+    assign(m_isPreviewLoading, true, &AppModel::isPreviewLoadingChanged);
+    startPreviewLoadTask(*photo);
+}
+
+void AppModel::clearPreviewImages()
+{
     publishImage(m_previewBaseImage, Image(), *this, &AppModel::previewBaseImageChanged);
     m_previewBasePhotoID.reset();
     publishImage(m_previewImage, Image(), *this, &AppModel::previewImageChanged);
     assign(m_previewMetadata, std::nullopt, &AppModel::previewMetadataChanged);
-    assign(m_isPreviewLoading, true, &AppModel::isPreviewLoadingChanged);
-    startPreviewLoadTask(*photo);
 }
 
 void AppModel::startPreviewLoadTask(const PhotoItem& photo)

@@ -111,35 +111,9 @@ void AppModel::pasteAdjustments()
 {
     if (!m_copiedEdit)
         return;
-    const std::unordered_set<std::string> targets = effectiveSelectionIDs();
-    if (targets.empty())
-        return;
-
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
-    bool changed = false;
-    for (const std::string& id : targets) {
-        if (!isListed(id))
-            continue;
-        auto entry = edits.find(id);
-        const PhotoEdit current = entry == edits.end() ? PhotoEdit() : entry->second;
-        PhotoEdit updated = current;
-        updated.copyAdjustments(*m_copiedEdit);
-        if (updated == current)
-            continue;
-        // Written directly, not through updateEdit: the crop lands exactly as it was copied.
-        if (updated.hasAnyChange())
-            edits[id] = updated;
-        else
-            edits.erase(id);
-        changed = true;
-    }
-    if (!changed)
-        return;
-    pushUndo(false);
-    setEdits(std::move(edits));
-    saveNow();
-    if (m_selectedPhotoID && targets.contains(*m_selectedPhotoID))
-        schedulePreviewRender();
+    const PhotoEdit copied = *m_copiedEdit;
+    applyToEdits(
+        effectiveSelectionIDs(), [&copied](PhotoEdit& edit) { edit.copyAdjustments(copied); });
 }
 
 void AppModel::pasteAdjustments(const std::string& photoID)

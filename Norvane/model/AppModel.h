@@ -507,6 +507,8 @@ private:
     void setRecentFolders(std::vector<RecentFolder> folders);
     std::vector<PhotoItem> extraItems(
         const std::string& folder, const std::unordered_set<std::string>& existingIDs) const;
+    /// The scanner's photo for one file; nullopt for a file that is gone or no supported photo.
+    std::optional<PhotoItem> makeItem(const std::string& path) const;
     void saveExtraPhotoPaths();
 
     // Drops.
@@ -517,6 +519,10 @@ private:
     void setSelection(std::unordered_set<std::string> photoIDs);
     void makePrimary(const std::string& photoID);
     void clearSelection();
+    /// Makes the visible photo at target(index, last index) the only selected and current one;
+    /// the first visible photo when the current one is not visible. Nothing when the target is
+    /// the current photo.
+    void moveCurrentPhoto(const std::function<int64_t(int64_t index, int64_t last)>& target);
     void removePhotosFromLibrary(const std::unordered_set<std::string>& photoIDs);
     bool isListed(const std::string& photoID) const;
     bool passesFilter(const PhotoItem& photo, PhotoFilter filter) const;
@@ -527,7 +533,8 @@ private:
     void applyExposure(const std::string& photoID, double ev);
 
     // Presets.
-    void setPresetLibrary(PresetLibrary library);
+    /// Publishes the library, makes a given folder the preferred one, then writes the library.
+    void setPresetLibrary(PresetLibrary library, std::optional<Uuid> preferredFolderID = {});
     void persistPresets();
     std::optional<Uuid> resolvedPresetFolderID(const std::optional<Uuid>& folderID);
     std::string uniquePresetName(
@@ -565,6 +572,10 @@ private:
 
     // Editing.
     void scheduleSave();
+    /// Changes the edit of every listed target on a copy of the edits; when any changed, one
+    /// undo step, one publication, an immediate save and a frame of the current photo.
+    void applyToEdits(const std::unordered_set<std::string>& targets,
+        const std::function<void(PhotoEdit&)>& change);
     bool keysBlocked() const;
 
     // Preview.
@@ -577,6 +588,8 @@ private:
         PhotoEdit snapshot;
     };
     void loadPreview(const std::string& photoID);
+    /// No base, no frame, no facts.
+    void clearPreviewImages();
     void startPreviewLoadTask(const PhotoItem& photo);
     void cancelPreviewLoad();
     void finishPreviewLoad(const std::string& photoID, const std::optional<Image>& image,

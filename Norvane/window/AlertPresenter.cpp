@@ -9,8 +9,8 @@ namespace norvane {
 
 MessageBoxAlertPresenter::~MessageBoxAlertPresenter() { withdraw(); }
 
-void MessageBoxAlertPresenter::present(QWidget* window, const QString& key,
-    const QString& title, const QString& message, std::function<void()> dismissed)
+void MessageBoxAlertPresenter::present(QWidget* window, const QString& key, const QString& title,
+    const QString& message, std::function<void()> dismissed)
 {
     withdraw();
     m_key = key;

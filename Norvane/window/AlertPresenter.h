@@ -35,8 +35,8 @@ class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     ~MessageBoxAlertPresenter() override;
 
-    void present(QWidget* window, const QString& key, const QString& title,
-        const QString& message, std::function<void()> dismissed) override;
+    void present(QWidget* window, const QString& key, const QString& title, const QString& message,
+        std::function<void()> dismissed) override;
     void withdraw() override;
     QString presentedKey() const override;
 

@@ -51,15 +51,14 @@ AutoBrightenConfirmOverlay::AutoBrightenConfirmOverlay(AppModel* model, QWidget*
 
     auto* header = new QHBoxLayout;
     header->setSpacing(9);
-    m_symbol = new SymbolView(
-        QStringLiteral("wand.and.stars"), 16, ThemeRole::accent, 0, card());
+    m_symbol = new SymbolView(QStringLiteral("wand.and.stars"), 16, ThemeRole::accent, 0, card());
     header->addWidget(m_symbol, 0, Qt::AlignVCenter);
     m_title = new ThemedLabel(QString(), 16, FontWeight::semibold, ThemeRole::textPrimary, card());
     header->addWidget(m_title, 1, Qt::AlignVCenter);
     contentLayout()->addLayout(header);
 
-    m_message = new WrappingLabel(
-        QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
+    m_message
+        = new WrappingLabel(QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
     contentLayout()->addWidget(m_message);
 
     auto* buttons = new QHBoxLayout;
@@ -67,8 +66,10 @@ AutoBrightenConfirmOverlay::AutoBrightenConfirmOverlay(AppModel* model, QWidget*
     buttons->addStretch(1);
     m_cancel = new CardActionButton(
         qs(L10n::t("取消")), cancelLook(), [this] { close(); }, card());
-    m_brighten = new CardActionButton(QString(), accentLook(14), [this] { brighten(); }, card());
-    m_done = new CardActionButton(qs(L10n::t("搞定")), accentLook(18), [this] { finish(); }, card());
+    m_brighten = new CardActionButton(
+        QString(), accentLook(14), [this] { brighten(); }, card());
+    m_done = new CardActionButton(
+        qs(L10n::t("搞定")), accentLook(18), [this] { finish(); }, card());
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_brighten);
     buttons->addWidget(m_done);
@@ -94,18 +95,18 @@ void AutoBrightenConfirmOverlay::refresh()
     const bool done = m_model && m_model->autoBrightenPhase() == AutoBrightenPhase::done;
     const int64_t count = m_model ? m_model->pendingAutoBrightenCount() : 0;
     const std::string number = std::to_string(count);
-    m_symbol->setSymbol(done ? QStringLiteral("checkmark.circle.fill")
-                             : QStringLiteral("wand.and.stars"));
+    m_symbol->setSymbol(
+        done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("wand.and.stars"));
     m_title->setText(qs(L10n::t(done ? "提亮完毕" : "提亮暗片")));
     if (!done)
-        m_message->setText(qs(L10n::format(
-            "将为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 EV）。已有曝光设置或已标记为废片的照片不会改动。",
+        m_message->setText(qs(L10n::format("将为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 "
+                                           "EV）。已有曝光设置或已标记为废片的照片不会改动。",
             { number })));
     else if (count < 1)
         m_message->setText(qs(L10n::t("没有找到还需要提亮的照片。")));
     else
-        m_message->setText(qs(L10n::format(
-            "已为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 EV）。可以继续微调；按 Ctrl+Z 可撤销这次批量提亮。",
+        m_message->setText(qs(L10n::format("已为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 "
+                                           "EV）。可以继续微调；按 Ctrl+Z 可撤销这次批量提亮。",
             { number })));
     m_brighten->setTitle(qs(L10n::format("提亮 %@ 张", { number })));
     m_cancel->setVisible(!done);

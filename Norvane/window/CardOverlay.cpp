@@ -92,12 +92,12 @@ void CardOverlay::relayoutCard()
                                                    : m_layout->totalSizeHint().height();
     cardHeight = std::max(cardHeight, m_layout->totalMinimumSize().height());
     cardHeight = std::min(cardHeight, std::max(0, height() - 2 * 16));
-    const QRect target((width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
+    const QRect target(
+        (width() - cardWidth) / 2, (height() - cardHeight) / 2, cardWidth, cardHeight);
     if (m_card->geometry() != target) {
         m_card->setGeometry(target);
         update();
     }
-
 }
 
 CardOverlay* CardOverlay::topmostCard(const QWidget* root)
@@ -129,7 +129,8 @@ bool CardOverlay::dispatchKey(const QWidget* root, int qtKey)
 void CardOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(std::lround(m_backdropOpacity * 255))));
+    painter.fillRect(
+        rect(), QColor(0, 0, 0, static_cast<int>(std::lround(m_backdropOpacity * 255))));
     painter.setRenderHint(QPainter::Antialiasing);
     painting::drawShadow(painter, QRectF(m_card->geometry()), cardRadius,
         QColor(0, 0, 0, static_cast<int>(std::lround(shadowOpacity * 255))), shadowBlur,

@@ -26,8 +26,8 @@ namespace {
             : CardOverlay(parent, 440)
             , m_close(std::move(close))
         {
-            auto* label = new ThemedLabel(viewtext::t(title), 16, FontWeight::semibold,
-                ThemeRole::textPrimary, card());
+            auto* label = new ThemedLabel(
+                viewtext::t(title), 16, FontWeight::semibold, ThemeRole::textPrimary, card());
             label->setElideMode(Qt::ElideNone);
             contentLayout()->addWidget(label);
         }
@@ -68,7 +68,8 @@ QWidget* makeExportCancelConfirmOverlay(AppModel* model, QWidget* parent)
 
 QWidget* makeSettingsPanel(AppModel* model, QWidget* parent)
 {
-    return new PendingPanelCard("设置", [model] { model->setShowSettings(false); }, parent);
+    return new PendingPanelCard(
+        "设置", [model] { model->setShowSettings(false); }, parent);
 }
 
 } // namespace norvane

@@ -106,7 +106,8 @@ ContentView::ContentView(AppModel* model, std::shared_ptr<AlertPresenter> alerts
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = new TopBar(model, [this] { setShowAppInfo(!m_showAppInfo); }, this);
+    m_topBar = new TopBar(
+        model, [this] { setShowAppInfo(!m_showAppInfo); }, this);
     column->addWidget(m_topBar);
     column->addWidget(new DividerLine(this));
     m_pages = new QStackedWidget(this);
@@ -139,6 +140,10 @@ ContentView::ContentView(AppModel* model, std::shared_ptr<AlertPresenter> alerts
     connect(model, &AppModel::layoutResetVersionChanged, this,
         [this] { setLibraryFraction(defaultLibraryFraction); });
 
+    m_libraryFractionSave.setSingleShot(true);
+    m_libraryFractionSave.setInterval(250);
+    connect(&m_libraryFractionSave, &QTimer::timeout, this, &ContentView::saveLibraryFraction);
+
     applyLocale();
     updatePage(true);
     syncOverlays();
@@ -147,6 +152,8 @@ ContentView::ContentView(AppModel* model, std::shared_ptr<AlertPresenter> alerts
 
 ContentView::~ContentView()
 {
+    if (m_libraryFractionSave.isActive())
+        saveLibraryFraction();
     // The content may go while the model lives on (a rebuild): the key monitor goes with it,
     // and an alert shown stays for the content that follows.
     if (m_keyMonitor)
@@ -165,15 +172,20 @@ ContentView* ContentView::of(const QWidget* widget)
 void ContentView::setupOverlays()
 {
     AppModel* model = m_model;
-    m_overlays->addSlot(aboutBackdrop, [this] { return m_showAppInfo; },
+    m_overlays->addSlot(
+        aboutBackdrop, [this] { return m_showAppInfo; },
         [this](QWidget* parent) { return new AboutBackdrop(this, parent); });
-    m_overlays->addSlot(aboutPanel, [this] { return m_showAppInfo; },
+    m_overlays->addSlot(
+        aboutPanel, [this] { return m_showAppInfo; },
         [this, model](QWidget* parent) { return makeAppInfoPanel(model, this, parent); });
-    m_overlays->addSlot(autoBrightenCard, [model] { return model->showAutoBrightenConfirm(); },
+    m_overlays->addSlot(
+        autoBrightenCard, [model] { return model->showAutoBrightenConfirm(); },
         [model](QWidget* parent) { return makeAutoBrightenOverlay(model, parent); });
-    m_overlays->addSlot(deleteCard, [model] { return model->showDeleteOptions(); },
+    m_overlays->addSlot(
+        deleteCard, [model] { return model->showDeleteOptions(); },
         [model](QWidget* parent) { return makeDeleteOptionsOverlay(model, parent); });
-    m_overlays->addSlot(exportPanel, [model] { return model->showExportPanel(); },
+    m_overlays->addSlot(
+        exportPanel, [model] { return model->showExportPanel(); },
         [model](QWidget* parent) { return makeExportPanel(model, parent); });
     m_overlays->addSlot(
         presetPrompt, [model] { return model->presetPrompt().has_value(); },
@@ -185,11 +197,14 @@ void ContentView::setupOverlays()
         [model] {
             return model->presetPrompt() ? q(model->presetPrompt()->id.uuidString()) : QString();
         });
-    m_overlays->addSlot(exportProgress, [model] { return model->exportPhase() != ExportPhase::idle; },
+    m_overlays->addSlot(
+        exportProgress, [model] { return model->exportPhase() != ExportPhase::idle; },
         [model](QWidget* parent) { return makeExportProgressOverlay(model, parent); });
-    m_overlays->addSlot(exportCancelConfirm, [model] { return model->showExportCancelConfirm(); },
+    m_overlays->addSlot(
+        exportCancelConfirm, [model] { return model->showExportCancelConfirm(); },
         [model](QWidget* parent) { return makeExportCancelConfirmOverlay(model, parent); });
-    m_overlays->addSlot(settingsPanel, [model] { return model->showSettings(); },
+    m_overlays->addSlot(
+        settingsPanel, [model] { return model->showSettings(); },
         [model](QWidget* parent) { return makeSettingsPanel(model, parent); });
     m_overlays->addFixed(toastLayer, m_toast);
 }
@@ -219,9 +234,15 @@ void ContentView::setLibraryFraction(double fraction)
         return;
     const bool changed = fraction != m_libraryFraction;
     m_libraryFraction = fraction;
-    UserDefaults::standard().set(settingskeys::editorLibraryFraction, fraction);
+    m_libraryFractionSave.start();
     if (changed)
         emit libraryFractionChanged(fraction);
+}
+
+void ContentView::saveLibraryFraction()
+{
+    m_libraryFractionSave.stop();
+    UserDefaults::standard().set(settingskeys::editorLibraryFraction, m_libraryFraction);
 }
 
 void ContentView::setLibraryCollapsed(bool collapsed)
@@ -297,9 +318,9 @@ void ContentView::syncAlert()
 
 void ContentView::applyLocale()
 {
-    QLocale::setDefault(QLocale(
-        m_model->language() == AppLanguage::english ? QStringLiteral("en_US")
-                                                     : QStringLiteral("zh_CN")));
+    QLocale::setDefault(
+        QLocale(m_model->language() == AppLanguage::english ? QStringLiteral("en_US")
+                                                            : QStringLiteral("zh_CN")));
 }
 
 void ContentView::syncWindowChrome()

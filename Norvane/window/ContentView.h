@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -67,6 +68,8 @@ public:
     /// stored under "Norvane.editorLibraryFraction".
     double libraryFraction() const { return m_libraryFraction; }
     void setLibraryFraction(double fraction);
+    /// Writes the fraction to the settings now (a drag writes it once it rests).
+    void saveLibraryFraction();
     bool isLibraryCollapsed() const { return m_isLibraryCollapsed; }
     void setLibraryCollapsed(bool collapsed);
 
@@ -119,6 +122,9 @@ private:
     bool m_showAppInfo = false;
     bool m_showPaymentQR = false;
     double m_libraryFraction = defaultLibraryFraction;
+    // A splitter drag moves the fraction on every pointer event; the setting is written once
+    // the drag rests (and when the content goes), not an fsync per event.
+    QTimer m_libraryFractionSave;
     bool m_isLibraryCollapsed = false;
 };
 

@@ -41,7 +41,8 @@ namespace {
         if (!mime || !mime->hasUrls())
             return false;
         const QList<QUrl> urls = mime->urls();
-        return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+        return std::any_of(
+            urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
     }
 
     /// The library column: the window background behind the filter bar and the states.
@@ -75,15 +76,15 @@ CullingPage::CullingPage(
     m_splitter = new PaneResizeHandle(PaneResizeHandle::Orientation::vertical,
         ValueBinding([this] { return libraryBounds().width; },
             [this](double width) { setLibraryFraction(width / libraryBounds().available); }),
-        LibraryWidth::minimum, LibraryWidth::maximum, true, localized("拖动调整选片列表与编辑区宽度"),
-        this);
+        LibraryWidth::minimum, LibraryWidth::maximum, true,
+        localized("拖动调整选片列表与编辑区宽度"), this);
 
     m_editor = new CullingPageEditorArea(this);
 
-    m_collapseButton = new CullingPageToggleButton("chevron.left", localized("收起选片栏"),
-        [this] { setLibraryCollapsed(true); }, this);
-    m_expandButton = new CullingPageToggleButton("chevron.right", localized("展开选片栏"),
-        [this] { setLibraryCollapsed(false); }, this);
+    m_collapseButton = new CullingPageToggleButton(
+        "chevron.left", localized("收起选片栏"), [this] { setLibraryCollapsed(true); }, this);
+    m_expandButton = new CullingPageToggleButton(
+        "chevron.right", localized("展开选片栏"), [this] { setLibraryCollapsed(false); }, this);
     m_expandButton->hide();
 
     m_dropHint = new CullingPageDropHint(this);
@@ -92,10 +93,11 @@ CullingPage::CullingPage(
     m_collapseAnimation = new QVariantAnimation(this);
     m_collapseAnimation->setDuration(collapseMilliseconds);
     m_collapseAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_collapseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_expansion = value.toDouble();
-        layoutPage();
-    });
+    connect(
+        m_collapseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_expansion = value.toDouble();
+            layoutPage();
+        });
 
     if (m_root) {
         connect(m_root, &ContentView::libraryFractionChanged, this, [this] { layoutPage(); });
@@ -156,10 +158,12 @@ void CullingPage::buildLibrary(PhotoGridThumbnails::Fetch fetch)
     m_stack = new QStackedWidget(m_library);
     m_scanning = new CullingPageScanningState(m_stack);
     m_grid = new PhotoGrid(m_model.data(), m_stack, std::move(fetch));
-    m_empty = new CullingPageEmptyState([this] {
-        if (m_model)
-            m_model->setFilter(PhotoFilter::all);
-    }, m_stack);
+    m_empty = new CullingPageEmptyState(
+        [this] {
+            if (m_model)
+                m_model->setFilter(PhotoFilter::all);
+        },
+        m_stack);
     m_stack->addWidget(m_scanning);
     m_stack->addWidget(m_grid);
     m_stack->addWidget(m_empty);

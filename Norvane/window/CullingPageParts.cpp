@@ -146,8 +146,8 @@ QString CullingPageScanningState::detailText() const
 
 CullingPageScanningState::Lines CullingPageScanningState::lines() const
 {
-    const double detailWidth = std::min<double>(
-        CullingPageScanningState::detailWidth, std::max(1, width() - 20));
+    const double detailWidth
+        = std::min<double>(CullingPageScanningState::detailWidth, std::max(1, width() - 20));
     const double titleHeight = Fonts::lineHeight(13);
     const double detailHeight = wrappedHeight(detailText(), 11, FontWeight::regular, detailWidth);
     const double total = CullingPageSpinner::side + spacing + titleHeight + spacing + detailHeight;
@@ -228,9 +228,9 @@ CullingPageEmptyState::Lines CullingPageEmptyState::lines() const
 void CullingPageEmptyState::resizeEvent(QResizeEvent*)
 {
     const Lines l = lines();
-    m_spinner->move(QPointF(l.top.center() - QPointF(CullingPageSpinner::side / 2.0,
-                                                   CullingPageSpinner::side / 2.0))
-            .toPoint());
+    m_spinner->move(QPointF(
+        l.top.center() - QPointF(CullingPageSpinner::side / 2.0, CullingPageSpinner::side / 2.0))
+                        .toPoint());
     m_backToAll->setGeometry(l.button.toAlignedRect());
 }
 
@@ -243,7 +243,8 @@ void CullingPageEmptyState::paintEvent(QPaintEvent*)
         Icons::paint(painter, l.top, QString::fromStdString(m_state.symbol), symbolPoints,
             Theme::textTertiary());
     painter.setPen(Theme::textSecondary());
-    Fonts::drawText(painter, l.title, Qt::AlignCenter, localized(m_state.title), 12, FontWeight::medium);
+    Fonts::drawText(
+        painter, l.title, Qt::AlignCenter, localized(m_state.title), 12, FontWeight::medium);
     painter.setPen(Theme::textTertiary());
     Fonts::drawText(painter, l.detail, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
         localized(m_state.detail), 11, FontWeight::regular);
@@ -268,9 +269,9 @@ namespace {
 QRectF CullingPageDropHint::cardRect() const
 {
     const double symbol = Icons::boxSize(hintSymbolPoints);
-    const double contentWidth = std::max({ symbol,
-        Fonts::textWidth(hintTitle(), 13, FontWeight::semibold),
-        Fonts::textWidth(hintDetail(), 10.5, FontWeight::regular) });
+    const double contentWidth
+        = std::max({ symbol, Fonts::textWidth(hintTitle(), 13, FontWeight::semibold),
+            Fonts::textWidth(hintDetail(), 10.5, FontWeight::regular) });
     const double contentHeight
         = symbol + hintSpacing + Fonts::lineHeight(13) + hintSpacing + Fonts::lineHeight(10.5);
     const QSizeF size(std::ceil(contentWidth) + 40, std::ceil(contentHeight) + 28);

@@ -64,7 +64,8 @@ private:
 /// A plain text button in the accent colour ("回到全部"). Main thread.
 class CullingPageTextButton : public LabelButton {
 public:
-    CullingPageTextButton(const QString& title, std::function<void()> action, QWidget* parent = nullptr);
+    CullingPageTextButton(
+        const QString& title, std::function<void()> action, QWidget* parent = nullptr);
     LabelStyle labelStyle() const override;
 };
 

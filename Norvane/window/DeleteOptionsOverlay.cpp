@@ -101,13 +101,14 @@ DeleteOptionsOverlay::DeleteOptionsOverlay(AppModel* model, QWidget* parent)
     titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
     contentLayout()->addLayout(titleRow);
 
-    m_message = new WrappingLabel(
-        QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
+    m_message
+        = new WrappingLabel(QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
     contentLayout()->addWidget(m_message);
 
     m_explanation = new WrappingLabel(
-        qs(L10n::t("程序删除：只从程序中移除，硬盘上的文件保留。\n硬盘删除：从程序中移除，并把硬盘上的"
-                   "文件永久删除，无法撤销。")),
+        qs(L10n::t(
+            "程序删除：只从程序中移除，硬盘上的文件保留。\n硬盘删除：从程序中移除，并把硬盘上的"
+            "文件永久删除，无法撤销。")),
         12, FontWeight::regular, ThemeRole::textTertiary, card());
     m_explanation->setLineSpacing(3);
     contentLayout()->addWidget(m_explanation);
@@ -144,8 +145,8 @@ void DeleteOptionsOverlay::refresh()
     m_title->setText(qs(L10n::t(direct ? "删除照片" : "删除废片")));
     m_message->setText(qs(direct
             ? L10n::format("将处理选中的 %@ 张照片；其他照片不会被处理。", { count })
-            : L10n::format(
-                "将从选中的照片中处理 %@ 张标记为「废片」的照片；其他照片不会被处理。", { count })));
+            : L10n::format("将从选中的照片中处理 %@ 张标记为「废片」的照片；其他照片不会被处理。",
+                { count })));
     relayoutCard();
 }
 

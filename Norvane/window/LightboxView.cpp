@@ -55,8 +55,8 @@ namespace {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.fillPath(painting::smoothRoundedRect(QRectF(rect()), 14), Theme::accentSoft());
-            Icons::paint(painter, QRectF(rect()), QStringLiteral("photo.on.rectangle"), 26,
-                Theme::accent());
+            Icons::paint(
+                painter, QRectF(rect()), QStringLiteral("photo.on.rectangle"), 26, Theme::accent());
         }
     };
 
@@ -106,8 +106,8 @@ namespace {
             const double contentHeight
                 = iconBox + 8 + Fonts::lineHeight(15) + 8 + Fonts::lineHeight(11);
             const QSizeF size(contentWidth + 48, contentHeight + 36);
-            return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                size);
+            return QRectF(
+                QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
         }
 
     protected:
@@ -131,17 +131,14 @@ namespace {
                 QStringLiteral("folder.badge.plus"), 36, Theme::textPrimary());
             y += iconBox + 8;
             painter.setPen(Theme::textPrimary());
-            Fonts::drawText(painter,
-                QRectF(card.left(), y, card.width(), Fonts::lineHeight(15)),
+            Fonts::drawText(painter, QRectF(card.left(), y, card.width(), Fonts::lineHeight(15)),
                 Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                 qs(L10n::t("松开以打开这个文件夹")), 15, FontWeight::semibold);
             y += Fonts::lineHeight(15) + 8;
             painter.setPen(Theme::textSecondary());
-            Fonts::drawText(painter,
-                QRectF(card.left(), y, card.width(), Fonts::lineHeight(11)),
+            Fonts::drawText(painter, QRectF(card.left(), y, card.width(), Fonts::lineHeight(11)),
                 Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                qs(L10n::t("灯箱只接受文件夹，不接受单张照片或其它文件")), 11,
-                FontWeight::regular);
+                qs(L10n::t("灯箱只接受文件夹，不接受单张照片或其它文件")), 11, FontWeight::regular);
         }
     };
 
@@ -306,8 +303,8 @@ QWidget* LightboxView::header()
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(new ThemedLabel(qs(L10n::t("灯箱")), 25, FontWeight::bold,
-        ThemeRole::textPrimary, row));
+    titles->addWidget(
+        new ThemedLabel(qs(L10n::t("灯箱")), 25, FontWeight::bold, ThemeRole::textPrimary, row));
     titles->addWidget(
         new ThemedLabel(qs(L10n::t("打开过的文件夹都会记在这里；把文件夹拖进来自动打开。")), 12,
             FontWeight::regular, ThemeRole::textSecondary, row));
@@ -316,8 +313,9 @@ QWidget* LightboxView::header()
     layout->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     QPointer<AppModel> model = m_model;
-    auto* button = new TopBarButton(qs(L10n::t("打开文件夹")), QStringLiteral("folder"), true,
-        false, [model] {
+    auto* button = new TopBarButton(
+        qs(L10n::t("打开文件夹")), QStringLiteral("folder"), true, false,
+        [model] {
             if (model)
                 model->openFolderPanel();
         },
@@ -339,8 +337,8 @@ QWidget* LightboxView::emptyState()
     layout->addWidget(new SymbolView(QStringLiteral("folder.badge.plus"), 42,
                           ThemeColor(ThemeRole::accent).withOpacity(0.8), 0, panel),
         0, Qt::AlignHCenter);
-    auto* title = new ThemedLabel(
-        qs(L10n::t("把照片文件夹拖到这里")), 16, FontWeight::semibold, ThemeRole::textPrimary, panel);
+    auto* title = new ThemedLabel(qs(L10n::t("把照片文件夹拖到这里")), 16, FontWeight::semibold,
+        ThemeRole::textPrimary, panel);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* text = new WrappingLabel(
@@ -375,8 +373,8 @@ QWidget* LightboxView::recentList()
     m_countLabel = count;
     heading->addWidget(count);
     heading->addStretch(1);
-    heading->addWidget(new ThemedLabel(qs(L10n::t("点击即可继续选片")), 10.5,
-        FontWeight::regular, ThemeRole::textTertiary, list));
+    heading->addWidget(new ThemedLabel(
+        qs(L10n::t("点击即可继续选片")), 10.5, FontWeight::regular, ThemeRole::textTertiary, list));
     layout->addLayout(heading);
 
     m_scroll = new QScrollArea(list);
@@ -405,12 +403,13 @@ QWidget* LightboxView::footer()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    layout->addWidget(new SymbolView(QStringLiteral("info.circle"), 10.5,
-                          ThemeRole::textTertiary, 0, row),
-        0, Qt::AlignVCenter);
-    auto* text = new WrappingLabel(qs(L10n::t("灯箱只接受文件夹拖入；JPG / PNG / HEIC / TIFF / "
-                                              "RAW 单张照片请拖到选片页；照片编辑结果保存在应用内。")),
-        10.5, FontWeight::regular, ThemeRole::textTertiary, row);
+    layout->addWidget(
+        new SymbolView(QStringLiteral("info.circle"), 10.5, ThemeRole::textTertiary, 0, row), 0,
+        Qt::AlignVCenter);
+    auto* text
+        = new WrappingLabel(qs(L10n::t("灯箱只接受文件夹拖入；JPG / PNG / HEIC / TIFF / "
+                                       "RAW 单张照片请拖到选片页；照片编辑结果保存在应用内。")),
+            10.5, FontWeight::regular, ThemeRole::textTertiary, row);
     text->setMaximumLineCount(2);
     layout->addWidget(text, 1, Qt::AlignVCenter);
     return row;
@@ -447,8 +446,8 @@ QWidget* LightboxView::monthSection(const RecentMonthGroup& group, QWidget* pare
     }
     int index = 0;
     for (const RecentFolder& folder : group.folders) {
-        grid->addWidget(recentFolderCard(folder, section), index / gridColumns,
-            index % gridColumns, Qt::AlignTop);
+        grid->addWidget(recentFolderCard(folder, section), index / gridColumns, index % gridColumns,
+            Qt::AlignTop);
         ++index;
     }
     // The grid puts spacing only between columns that hold something: empty cells of a short

@@ -33,8 +33,10 @@ NorvaneApp::NorvaneApp(std::vector<std::string> arguments)
     m_window = std::make_unique<MainWindow>(m_model.get());
     // The last moments of slider work wait for the delayed save; write them before leaving.
     AppModel* model = m_model.get();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, model, [model] { model->flushPendingSave(); });
+    QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, model, [model] { model->flushPendingSave(); });
     m_window->show();
+    m_window->activateWindow();
 }
 
 NorvaneApp::~NorvaneApp()

@@ -25,8 +25,8 @@ public:
     explicit OverlayHost(QWidget* root);
 
     /// A slot created while `isPresent()` holds. A maker may return null (nothing to show).
-    void addSlot(int z, std::function<bool()> isPresent, Maker make,
-        std::function<QString()> identity = {});
+    void addSlot(
+        int z, std::function<bool()> isPresent, Maker make, std::function<QString()> identity = {});
     /// A widget that is always there (the toast), kept at its z-index.
     void addFixed(int z, QWidget* widget);
 

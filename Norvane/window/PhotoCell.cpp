@@ -47,8 +47,8 @@ PhotoCell::BadgeArrangement PhotoCell::badgeArrangement(const std::optional<QSiz
 
 QRectF PhotoCell::tileRect(const QRectF& frame)
 {
-    const double side = std::max(0.0, std::min(frame.width(), frame.height() - nameSpacing
-                                                                  - nameLineHeight));
+    const double side
+        = std::max(0.0, std::min(frame.width(), frame.height() - nameSpacing - nameLineHeight));
     return QRectF(frame.topLeft(), QSizeF(side, side));
 }
 
@@ -57,8 +57,8 @@ QRectF PhotoCell::imageRect(const QRectF& tile, QSize imageSize)
     const QRectF inner = tile.adjusted(imagePadding, imagePadding, -imagePadding, -imagePadding);
     if (imageSize.isEmpty() || inner.isEmpty())
         return QRectF();
-    const double scale = std::min(
-        inner.width() / imageSize.width(), inner.height() / imageSize.height());
+    const double scale
+        = std::min(inner.width() / imageSize.width(), inner.height() / imageSize.height());
     return QRectF(inner.topLeft(), QSizeF(imageSize.width() * scale, imageSize.height() * scale));
 }
 
@@ -80,8 +80,8 @@ PhotoCell::Geometry PhotoCell::geometry(const QRectF& frame) const
     if (isEdited) {
         const double editWidth = editBadgeWidth();
         if (badgeArrangement(imageSize) == BadgeArrangement::column)
-            g.editBadge = QRectF(right - editWidth, g.fileTypeBadge.top() - badgeSpacing
-                    - badgeHeight, editWidth, badgeHeight);
+            g.editBadge = QRectF(right - editWidth,
+                g.fileTypeBadge.top() - badgeSpacing - badgeHeight, editWidth, badgeHeight);
         else
             g.editBadge = QRectF(g.fileTypeBadge.left() - badgeSpacing - editWidth,
                 g.fileTypeBadge.top(), editWidth, badgeHeight);
@@ -100,8 +100,7 @@ QString PhotoCell::helpText(const QRectF& frame, QPointF point) const
     if (!g.editBadge.isNull() && g.editBadge.contains(point))
         return QString::fromStdString(L10n::t("已调整"));
     if (g.fileTypeBadge.contains(point))
-        return QString::fromStdString(
-            L10n::format("文件类型：%@", { photo.fileTypeLabel() }));
+        return QString::fromStdString(L10n::format("文件类型：%@", { photo.fileTypeLabel() }));
     const QRectF cell(frame.topLeft(), QSizeF(frame.width(), g.name.bottom() - frame.top()));
     if (cell.contains(point))
         return QString::fromStdString(photo.name);
@@ -124,11 +123,13 @@ void PhotoCell::paint(
         // The display copy is made for exactly this size; whole-pixel placement keeps the blit
         // free of resampling.
         const double dpr = thumbnail->devicePixelRatio();
-        const QPointF at(std::round(g.image.left() * dpr) / dpr, std::round(g.image.top() * dpr) / dpr);
+        const QPointF at(
+            std::round(g.image.left() * dpr) / dpr, std::round(g.image.top() * dpr) / dpr);
         painter.drawPixmap(at, *thumbnail);
         painter.restore();
     } else {
-        paintSpinner(painter, g.tile.center(), spinnerDiameter, Theme::textTertiary(), spinnerPhase);
+        paintSpinner(
+            painter, g.tile.center(), spinnerDiameter, Theme::textTertiary(), spinnerPhase);
     }
 
     // The selection frame, centred on the tile's outline.
@@ -140,8 +141,8 @@ void PhotoCell::paint(
     // The status mark at the top left.
     if (!g.statusBadge.isNull()) {
         const QRectF circle = g.statusBadge;
-        painting::drawShadow(painter, circle, statusBadgeDiameter / 2, Theme::black(0.25), 2,
-            QPointF(0, 1));
+        painting::drawShadow(
+            painter, circle, statusBadgeDiameter / 2, Theme::black(0.25), 2, QPointF(0, 1));
         painter.setPen(Qt::NoPen);
         painter.setBrush(status == PhotoStatus::picked ? Theme::pick() : Theme::reject());
         painter.drawEllipse(circle);
@@ -151,9 +152,10 @@ void PhotoCell::paint(
 
     // The badges at the bottom right.
     if (!g.editBadge.isNull()) {
-        painter.fillPath(painting::smoothRoundedRect(g.editBadge, badgeCornerRadius), Theme::accent());
-        Icons::paint(painter, g.editBadge, "slider.horizontal.3", editSymbolPoints,
-            Theme::black(0.80));
+        painter.fillPath(
+            painting::smoothRoundedRect(g.editBadge, badgeCornerRadius), Theme::accent());
+        Icons::paint(
+            painter, g.editBadge, "slider.horizontal.3", editSymbolPoints, Theme::black(0.80));
     }
     {
         const QPainterPath badge = painting::smoothRoundedRect(g.fileTypeBadge, badgeCornerRadius);
@@ -162,8 +164,8 @@ void PhotoCell::paint(
         edge.setAlphaF(edge.alphaF() * 0.55);
         painter.setPen(QPen(edge, 1.0));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(painting::smoothRoundedRect(painting::strokeRect(g.fileTypeBadge),
-            badgeCornerRadius - 0.5));
+        painter.drawPath(painting::smoothRoundedRect(
+            painting::strokeRect(g.fileTypeBadge), badgeCornerRadius - 0.5));
         painter.setPen(Theme::accent());
         Fonts::drawText(painter, g.fileTypeBadge, Qt::AlignCenter, fileTypeLabel(), fileTypePoints,
             FontWeight::bold);
@@ -171,8 +173,8 @@ void PhotoCell::paint(
 
     // The name line.
     const FontWeight weight = isSelected ? FontWeight::medium : FontWeight::regular;
-    const QString name = Fonts::elidedText(QString::fromStdString(photo.name), namePoints, weight,
-        Qt::ElideMiddle, g.name.width());
+    const QString name = Fonts::elidedText(
+        QString::fromStdString(photo.name), namePoints, weight, Qt::ElideMiddle, g.name.width());
     painter.setPen(isSelected ? Theme::textPrimary() : Theme::textSecondary());
     Fonts::drawText(painter, g.name, Qt::AlignLeft | Qt::AlignVCenter, name, namePoints, weight);
     painter.restore();

@@ -96,8 +96,8 @@ struct PhotoCell {
     /// Paints the cell into `frame`. `thumbnail` is the display copy of the loaded image, sized
     /// for geometry().image at the painter's device pixel ratio (null draws the spinner, at
     /// `spinnerPhase` 0…1). The frame stroke reaches 1.25 beyond the tile.
-    void paint(
-        QPainter& painter, const QRectF& frame, const QPixmap* thumbnail, double spinnerPhase) const;
+    void paint(QPainter& painter, const QRectF& frame, const QPixmap* thumbnail,
+        double spinnerPhase) const;
 
     /// An indeterminate spinner of twelve spokes, the brightest at `phase` 0…1.
     static void paintSpinner(

@@ -289,7 +289,8 @@ MarqueeState::Frames PhotoGrid::framesBetween(double top, double bottom) const
     if (!rows)
         return frames;
     const std::size_t first = rows->first * PhotoGridLayout::columns;
-    const std::size_t end = std::min(m_photos.size(), (rows->second + 1) * PhotoGridLayout::columns);
+    const std::size_t end
+        = std::min(m_photos.size(), (rows->second + 1) * PhotoGridLayout::columns);
     frames.reserve(end - first);
     for (std::size_t i = first; i < end; ++i)
         frames.emplace_back(m_photos[i].id, m_layout.cellFrame(i));
@@ -405,7 +406,8 @@ void PhotoGrid::paintEvent(QPaintEvent* event)
     const double dpr = viewport()->devicePixelRatioF();
     bool spinning = false;
     // Rows a little beyond the dirty area, for frame strokes that reach over a cell's edge.
-    if (const auto rows = m_layout.rowsBetween(offset + dirty.top() - 2, offset + dirty.bottom() + 2)) {
+    if (const auto rows
+        = m_layout.rowsBetween(offset + dirty.top() - 2, offset + dirty.bottom() + 2)) {
         const std::size_t first = rows->first * PhotoGridLayout::columns;
         const std::size_t end
             = std::min(m_photos.size(), (rows->second + 1) * PhotoGridLayout::columns);
@@ -451,8 +453,8 @@ void PhotoGrid::advanceSpinner()
             const QRectF tile = PhotoCell::tileRect(m_layout.cellFrame(i).translated(0, -offset));
             const QPointF centre = tile.center();
             const double half = PhotoCell::spinnerDiameter / 2 + 2;
-            viewport()->update(QRectF(centre - QPointF(half, half), QSizeF(2 * half, 2 * half))
-                                   .toAlignedRect());
+            viewport()->update(
+                QRectF(centre - QPointF(half, half), QSizeF(2 * half, 2 * half)).toAlignedRect());
             m_paintedSpinner = true;
         }
     }
@@ -464,8 +466,8 @@ void PhotoGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const QRect area = viewport()->geometry();
-    m_overlayBar->setGeometry(area.right() + 1 - overlayBarWidth, area.top(), overlayBarWidth,
-        area.height());
+    m_overlayBar->setGeometry(
+        area.right() + 1 - overlayBarWidth, area.top(), overlayBarWidth, area.height());
     m_overlayBar->raise();
     ensureCurrent();
     relayout();

@@ -41,7 +41,8 @@ PhotoGridThumbnails::Fetch PhotoGridThumbnails::loaderFetch(PhotoImageLoader& lo
 {
     return [&loader](const std::string& path, int maxPixelSize,
                PhotoImageLoader::Completion completion) -> Cancel {
-        PhotoImageLoader::Ticket ticket = loader.thumbnail(path, maxPixelSize, std::move(completion));
+        PhotoImageLoader::Ticket ticket
+            = loader.thumbnail(path, maxPixelSize, std::move(completion));
         if (!ticket)
             return {};
         return [ticket] { ticket.cancel(); };
@@ -54,8 +55,9 @@ QImage PhotoGridThumbnails::toQImage(const Image& image)
         return QImage();
     // The QImage borrows the immutable pixels and holds a reference to them until it goes.
     auto* keep = new std::shared_ptr<const ImageData>(image.data());
-    return QImage(image.bits(), image.width(), image.height(),
-        static_cast<qsizetype>(image.stride()), QImage::Format_RGBA8888_Premultiplied,
+    return QImage(
+        image.bits(), image.width(), image.height(), static_cast<qsizetype>(image.stride()),
+        QImage::Format_RGBA8888_Premultiplied,
         [](void* info) { delete static_cast<std::shared_ptr<const ImageData>*>(info); }, keep);
 }
 
@@ -85,8 +87,8 @@ void PhotoGridThumbnails::setWanted(const std::vector<std::pair<std::string, std
 
     for (const auto& [id, path] : photos) {
         auto it = m_entries.find(id);
-        if (it == m_entries.end() || (!it->second.pending && !it->second.failed
-                && it->second.image.isNull()))
+        if (it == m_entries.end()
+            || (!it->second.pending && !it->second.failed && it->second.image.isNull()))
             request(id, path);
     }
     evictIfNeeded();
@@ -106,26 +108,26 @@ void PhotoGridThumbnails::request(const std::string& photoID, const std::string&
     auto immediate = std::make_shared<ImmediateAnswer>();
     immediate->callingThread = QThread::currentThread();
     QPointer<PhotoGridThumbnails> self(this);
-    PhotoImageLoader::Completion completion
-        = [immediate, self, photoID, token](std::optional<Image> image) {
-              if (immediate->inCall.load() && QThread::currentThread() == immediate->callingThread) {
-                  immediate->answered = true;
-                  immediate->image = std::move(image);
-                  return;
-              }
-              // Worker threads, and answers given by a later cancel: carry the result over to
-              // the main thread, where the guard tells whether the grid is still there.
-              QCoreApplication* app = QCoreApplication::instance();
-              if (!app)
-                  return;
-              QMetaObject::invokeMethod(
-                  app,
-                  [self, photoID, token, image = std::move(image)]() mutable {
-                      if (self)
-                          self->receive(photoID, token, std::move(image));
-                  },
-                  Qt::QueuedConnection);
-          };
+    PhotoImageLoader::Completion completion = [immediate, self, photoID, token](
+                                                  std::optional<Image> image) {
+        if (immediate->inCall.load() && QThread::currentThread() == immediate->callingThread) {
+            immediate->answered = true;
+            immediate->image = std::move(image);
+            return;
+        }
+        // Worker threads, and answers given by a later cancel: carry the result over to
+        // the main thread, where the guard tells whether the grid is still there.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, photoID, token, image = std::move(image)]() mutable {
+                if (self)
+                    self->receive(photoID, token, std::move(image));
+            },
+            Qt::QueuedConnection);
+    };
     Cancel cancel = m_fetch(path, PhotoCell::thumbnailPixelSize, std::move(completion));
     immediate->inCall.store(false);
 
@@ -228,8 +230,8 @@ const QPixmap* PhotoGridThumbnails::display(
         const QImage scaled = entry.image.size() == devicePixels
             ? entry.image
             : entry.image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        entry.display = QPixmap::fromImage(
-            scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        entry.display
+            = QPixmap::fromImage(scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         entry.display.setDevicePixelRatio(devicePixelRatio);
         entry.displaySize = devicePixels;
     }
@@ -238,8 +240,8 @@ const QPixmap* PhotoGridThumbnails::display(
 
 std::size_t PhotoGridThumbnails::pendingCount() const
 {
-    return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(),
-        [](const auto& item) { return item.second.pending; }));
+    return static_cast<std::size_t>(std::count_if(
+        m_entries.begin(), m_entries.end(), [](const auto& item) { return item.second.pending; }));
 }
 
 std::size_t PhotoGridThumbnails::cachedImageCount() const

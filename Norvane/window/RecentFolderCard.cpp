@@ -54,8 +54,8 @@ namespace {
             painter.setPen(QPen(Theme::border(), 1.0));
             painter.setBrush(Theme::field());
             painter.drawEllipse(circle);
-            Icons::paint(painter, QRectF(rect()), QStringLiteral("trash"), 10,
-                Theme::textTertiary());
+            Icons::paint(
+                painter, QRectF(rect()), QStringLiteral("trash"), 10, Theme::textTertiary());
         }
         // Only the circle is the button.
         bool hitButton(const QPoint& pos) const override
@@ -168,7 +168,8 @@ void RecentFolderCard::paintEvent(QPaintEvent*)
     const double countWidth = std::max(inner - dateWidth - 6, 0.0);
     QString count = photoCountText();
     if (Fonts::textWidth(count, countPoints, FontWeight::medium) > countWidth)
-        count = Fonts::elidedText(count, countPoints, FontWeight::medium, Qt::ElideRight, countWidth);
+        count
+            = Fonts::elidedText(count, countPoints, FontWeight::medium, Qt::ElideRight, countWidth);
     painter.setPen(Theme::textSecondary());
     Fonts::drawText(painter, QRectF(padding, rowTop, countWidth + 2, rowHeight),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count, countPoints,

@@ -22,7 +22,7 @@ namespace {
 
     constexpr double textPoints = 10.5;
     constexpr const char* hintKey = "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   "
-                                    "Ctrl+C/Ctrl+V 复制/粘贴调整   ⌫ 删除废片   Ctrl+Z 撤销   "
+                                    "Ctrl+C/Ctrl+V 复制/粘贴调整   Backspace 删除废片   Ctrl+Z 撤销   "
                                     "Ctrl+O 打开";
 
     /// The error symbol, in the default foreground colour (it has none of its own).
@@ -86,8 +86,8 @@ StatusBar::StatusBar(AppModel* model, QWidget* parent)
     scanningRow->setSpacing(7);
     m_spinner = new Spinner(Spinner::Size::mini, ThemeRole::accent, m_scanning);
     scanningRow->addWidget(m_spinner);
-    m_scanningText = new ThemedLabel(t("正在读取文件夹…"), textPoints, FontWeight::regular,
-        ThemeRole::textTertiary, m_scanning);
+    m_scanningText = new ThemedLabel(
+        t("正在读取文件夹…"), textPoints, FontWeight::regular, ThemeRole::textTertiary, m_scanning);
     scanningRow->addWidget(m_scanningText);
     row->addWidget(m_scanning);
 
@@ -100,7 +100,8 @@ StatusBar::StatusBar(AppModel* model, QWidget* parent)
 
     row->addStretch(1);
 
-    m_hint = new ThemedLabel(t(hintKey), textPoints, FontWeight::regular, ThemeRole::textTertiary, this);
+    m_hint = new ThemedLabel(
+        t(hintKey), textPoints, FontWeight::regular, ThemeRole::textTertiary, this);
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_hint);
 

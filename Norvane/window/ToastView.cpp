@@ -70,7 +70,8 @@ QRectF ToastView::capsuleRect() const
     const double textWidth = Fonts::textWidth(m_shownText, textPoints, FontWeight::semibold);
     const double width = std::min<double>(textWidth + 2 * paddingX, this->width() - 40);
     const double height = Fonts::lineHeight(textPoints) + 2 * paddingY;
-    return { std::round((this->width() - width) / 2), topOffset, std::ceil(width), std::ceil(height) };
+    return { std::round((this->width() - width) / 2), topOffset, std::ceil(width),
+        std::ceil(height) };
 }
 
 void ToastView::paintEvent(QPaintEvent*)
@@ -82,8 +83,8 @@ void ToastView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setOpacity(m_opacity);
     const QRectF capsule = capsuleRect();
-    painting::drawShadow(painter, capsule, capsule.height() / 2, QColor(0, 0, 0, 115), 18,
-        QPointF(0, 7));
+    painting::drawShadow(
+        painter, capsule, capsule.height() / 2, QColor(0, 0, 0, 115), 18, QPointF(0, 7));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::panel());
     painter.drawPath(painting::capsule(capsule));

@@ -91,10 +91,7 @@ namespace {
         }
 
     protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter(this).fillRect(rect(), Theme::border());
-        }
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::border()); }
     };
 
     bool anyPhotoMeasured(const AppModel& model)
@@ -153,7 +150,8 @@ TopBar::TopBar(AppModel* model, std::function<void()> toggleAppInfo, QWidget* pa
     row->addWidget(m_title);
     row->addWidget(new Rule(this));
 
-    m_lightbox = new ModeTopBarButton(t("灯箱"), "photo.on.rectangle", false, false, false, false,
+    m_lightbox = new ModeTopBarButton(
+        t("灯箱"), "photo.on.rectangle", false, false, false, false,
         [model] { model->toggleLightbox(); }, this);
     m_lightbox->setToolTip(t("已打开过的文件夹都在这里；只接受拖入文件夹"));
     row->addWidget(m_lightbox);
@@ -173,7 +171,8 @@ TopBar::TopBar(AppModel* model, std::function<void()> toggleAppInfo, QWidget* pa
     m_caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->addWidget(m_caption);
 
-    m_loading = new ThemedLabel(t("读取中…"), 11, FontWeight::regular, ThemeRole::textTertiary, this);
+    m_loading
+        = new ThemedLabel(t("读取中…"), 11, FontWeight::regular, ThemeRole::textTertiary, this);
     m_loading->setElideMode(Qt::ElideNone);
     m_loading->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_loading);
@@ -186,8 +185,8 @@ TopBar::TopBar(AppModel* model, std::function<void()> toggleAppInfo, QWidget* pa
     progressRow->setSpacing(7);
     m_spinner = new Spinner(Spinner::Size::small, ThemeRole::accent, m_progress);
     progressRow->addWidget(m_spinner);
-    m_progressText = new ThemedLabel(
-        QString(), 11, FontWeight::regular, ThemeRole::textSecondary, m_progress);
+    m_progressText
+        = new ThemedLabel(QString(), 11, FontWeight::regular, ThemeRole::textSecondary, m_progress);
     m_progressText->setElideMode(Qt::ElideNone);
     progressRow->addWidget(m_progressText);
     row->addWidget(m_progress);
@@ -201,13 +200,14 @@ TopBar::TopBar(AppModel* model, std::function<void()> toggleAppInfo, QWidget* pa
     m_split = new SplitTopBarButton(analyze, brighten, this);
     row->addWidget(m_split);
 
-    m_delete = new ColoredTopBarButton(t("删除废片"), "trash", ThemeRole::deleteRed, true,
+    m_delete = new ColoredTopBarButton(
+        t("删除废片"), "trash", ThemeRole::deleteRed, true,
         [model] { model->requestDeleteRejected(); }, this);
-    m_delete->setToolTip(t("删除选中的废片（⌫）"));
+    m_delete->setToolTip(t("删除选中的废片（Backspace）"));
     row->addWidget(m_delete);
 
-    m_export = new ColoredTopBarButton(t("导出照片"), "square.and.arrow.up",
-        ThemeRole::exportGreen, true,
+    m_export = new ColoredTopBarButton(
+        t("导出照片"), "square.and.arrow.up", ThemeRole::exportGreen, true,
         [model] { model->openExportPanel(ExportScope::selected); }, this);
     m_export->setToolTip(t("导出当前选中的照片；设置 JPG/PNG 和四档质量"));
     row->addWidget(m_export);
@@ -236,8 +236,8 @@ void TopBar::refreshFromModel()
     m_caption->setVisible(state.captionShown);
     m_loading->setVisible(state.loadingShown);
 
-    m_progressText->setText(format("分析亮度 %@/%@",
-        { count(m_model->analysisDone()), count(m_model->analysisTotal()) }));
+    m_progressText->setText(format(
+        "分析亮度 %@/%@", { count(m_model->analysisDone()), count(m_model->analysisTotal()) }));
     m_progress->setVisible(state.progressShown);
 
     m_split->leftButton()->setEnabled(!state.analyzeDisabled);

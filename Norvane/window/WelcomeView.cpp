@@ -41,9 +41,8 @@ namespace {
             painter.setBrush(Theme::accentSoft());
             painter.drawEllipse(QRectF(rect()));
             const double box = Icons::boxSize(52);
-            Icons::paint(painter,
-                QRectF((width() - box) / 2, (height() - box) / 2, box, box), "camera.aperture",
-                52, Theme::accent());
+            Icons::paint(painter, QRectF((width() - box) / 2, (height() - box) / 2, box, box),
+                "camera.aperture", 52, Theme::accent());
         }
     };
 
@@ -51,8 +50,8 @@ namespace {
     /// width.
     class CentredParagraph : public QWidget {
     public:
-        CentredParagraph(const QString& text, double points, ThemeRole color, double maxWidth,
-            QWidget* parent)
+        CentredParagraph(
+            const QString& text, double points, ThemeRole color, double maxWidth, QWidget* parent)
             : QWidget(parent)
             , m_text(text)
             , m_points(points)
@@ -67,7 +66,8 @@ namespace {
         bool hasHeightForWidth() const override { return true; }
         int heightForWidth(int width) const override
         {
-            return static_cast<int>(std::ceil(textBounds(std::min<double>(width, m_maxWidth)).height()));
+            return static_cast<int>(
+                std::ceil(textBounds(std::min<double>(width, m_maxWidth)).height()));
         }
         QSize sizeHint() const override
         {
@@ -191,8 +191,8 @@ WelcomeView::WelcomeView(AppModel* model, QWidget* parent)
     column->addWidget(new Emblem(this), 0, Qt::AlignHCenter);
     column->addSpacing(2 + spacing);
 
-    auto* title = new ThemedLabel(t("选得快，调得轻"), 26, FontWeight::semibold,
-        ThemeRole::textPrimary, this);
+    auto* title = new ThemedLabel(
+        t("选得快，调得轻"), 26, FontWeight::semibold, ThemeRole::textPrimary, this);
     title->setElideMode(Qt::ElideNone);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -204,8 +204,8 @@ WelcomeView::WelcomeView(AppModel* model, QWidget* parent)
 
     // The button grows about its centre; the growth comes off the spacing above and below, so
     // the column keeps the place it would have with a button of the ordinary size.
-    m_button = new ScaledTopBarButton(t("选择照片文件夹"), "folder", buttonScale,
-        [model] { model->openFolderPanel(); }, this);
+    m_button = new ScaledTopBarButton(
+        t("选择照片文件夹"), "folder", buttonScale, [model] { model->openFolderPanel(); }, this);
     const TopBarButton plain(t("选择照片文件夹"), "folder", true, false, {});
     const int growth = std::max(0, m_button->sizeHint().height() - plain.sizeHint().height());
     const int above = growth / 2;

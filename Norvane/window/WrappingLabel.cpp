@@ -131,8 +131,7 @@ int WrappingLabel::lineCount(double width) const
 
 int WrappingLabel::heightForWidth(int width) const
 {
-    return static_cast<int>(
-        std::ceil(paragraphHeight(lineCount(width), m_points, m_extraSpacing)));
+    return static_cast<int>(std::ceil(paragraphHeight(lineCount(width), m_points, m_extraSpacing)));
 }
 
 QSize WrappingLabel::sizeHint() const
@@ -154,9 +153,8 @@ QSize WrappingLabel::minimumSizeHint() const
         static_cast<int>(std::ceil(paragraphHeight(1, m_points, m_extraSpacing))));
 }
 
-int WrappingLabel::paint(QPainter& painter, const QRectF& rect, const QString& text,
-    double points, FontWeight weight, const QColor& color, double extra, int maximumLines,
-    Qt::Alignment alignment)
+int WrappingLabel::paint(QPainter& painter, const QRectF& rect, const QString& text, double points,
+    FontWeight weight, const QColor& color, double extra, int maximumLines, Qt::Alignment alignment)
 {
     const ScaledFont scaled = scaledFont(points, weight);
     const double f = scaled.factor;

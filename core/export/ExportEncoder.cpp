@@ -5,6 +5,7 @@
 #include "imageio/DecodeOptions.h"
 #include "imageio/ImageDestination.h"
 #include "imageio/ImageSource.h"
+#include "imageio/Raster.h"
 #include "platform/Files.h"
 #include "platform/Uuid.h"
 #include "render/PhotoPipeline.h"
@@ -312,7 +313,8 @@ Image ExportEncoder::renderForExport(const std::string& source, const PhotoEdit&
     return std::move(*rendered);
 }
 
-bool ExportEncoder::encodeJPEG(const Image& image, double quality, std::string& out) const
+bool ExportEncoder::encodeJPEG(
+    const Image& image, double quality, std::string& out, int64_t limit) const
 {
     if (!(quality >= 0.01)) // NaN included
         quality = 0.01;
@@ -320,21 +322,24 @@ bool ExportEncoder::encodeJPEG(const Image& image, double quality, std::string& 
     // The picture is sRGB already, so there is no colour conversion to ask for.
     if (m_jpegEncoder)
         return m_jpegEncoder(image, quality, out);
-    return ImageDestination::encodeJpeg(image, quality, out);
+    return ImageDestination::encodeJpeg(
+        image, quality, out, static_cast<std::size_t>(std::max<int64_t>(0, limit)));
 }
 
 std::optional<double> ExportEncoder::searchJPEGQuality(const Image& image, int64_t target) const
 {
+    // Every step asks only whether a quality fits, so no encode goes on past the target; the
+    // first one, at quality 1, is usually many times too large.
     std::string bytes;
-    if (encodeJPEG(image, highestQuality, bytes) && fits(bytes, target))
+    if (encodeJPEG(image, highestQuality, bytes, target) && fits(bytes, target))
         return highestQuality;
-    if (!encodeJPEG(image, lowestQuality, bytes) || !fits(bytes, target))
+    if (!encodeJPEG(image, lowestQuality, bytes, target) || !fits(bytes, target))
         return std::nullopt;
     double low = lowestQuality;
     double high = highestQuality;
     for (int step = 0; step < bisectionSteps; ++step) {
         const double mid = (low + high) / 2;
-        if (!encodeJPEG(image, mid, bytes))
+        if (!encodeJPEG(image, mid, bytes, target))
             return std::nullopt;
         if (fits(bytes, target))
             low = mid;
@@ -414,8 +419,10 @@ std::optional<std::string> ExportEncoder::exportUneditedJPEG(const std::string& 
     if (tier == ExportQualityTier::compressed)
         return writeJPEGToTarget(image, tier, destination, placement);
 
+    // An encode that outgrows the target is stopped there: its bytes would not be written.
     std::string bytes;
-    if (encodeJPEG(image, jpegQuality(tier), bytes) && fits(bytes, targetFor(image, tier)))
+    const int64_t target = targetFor(image, tier);
+    if (encodeJPEG(image, jpegQuality(tier), bytes, target) && fits(bytes, target))
         return writeEncodedData(bytes, destination, placement);
     bytes = std::string(); // the search makes its own; do not hold two full-size encodes
     return writeJPEGToTarget(image, tier, destination, placement);
@@ -434,12 +441,15 @@ std::optional<Image> ExportEncoder::resized(const Image& image, double scale)
     try {
         if (w <= image.width() && h <= image.height()
             && image.stride() == static_cast<std::size_t>(image.width()) * 4) {
-            // The same area averaging in fixed point, nearly twice as fast; on this thread.
-            std::vector<uint8_t> pixels(
+            // The same area averaging in fixed point, nearly twice as fast; on this thread, into
+            // memory that is written once (not cleared first).
+            auto pixels = std::make_shared<imageio::PixelBuffer>(
                 static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
             imageio::AreaResampler::resample(
-                image.bits(), image.width(), image.height(), pixels.data(), w, h, 1);
-            return Image::fromPixels(w, h, std::move(pixels));
+                image.bits(), image.width(), image.height(), pixels->data(), w, h, 1);
+            const uint8_t* bits = pixels->data();
+            const std::size_t size = pixels->size();
+            return Image::wrapping(w, h, bits, size, std::move(pixels));
         }
         const AreaTaps columns(image.width(), w);
         const AreaTaps rows(image.height(), h);

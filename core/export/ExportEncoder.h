@@ -97,8 +97,11 @@ public:
     /// the render gives nothing.
     static Image renderForExport(const std::string& source, const PhotoEdit& edit);
 
-    /// One JPEG at the quality limited to 0.01…1, into `out` (its capacity is reused).
-    bool encodeJPEG(const Image& image, double quality, std::string& out) const;
+    /// One JPEG at the quality limited to 0.01…1, into `out` (its capacity is reused). With a
+    /// limit, libjpeg-turbo stops as soon as the file grows past it and `out` is then only known
+    /// to be too long: enough for a search that asks whether a quality fits.
+    bool encodeJPEG(
+        const Image& image, double quality, std::string& out, int64_t limit = INT64_MAX) const;
 
     /// The highest quality known to fit: 1 when 1 fits, else five bisection steps from 0.03 up;
     /// nothing when even 0.03 does not fit or an encode fails.

@@ -210,7 +210,10 @@ bool ExportEngine::existsOnDisk(const std::string& path)
 std::string ExportEngine::placeWithoutReplacing(const std::string& temporaryPath,
     const std::string& desiredPath, const std::string& sourceName, ExportFormat format)
 {
-    const std::string folder = files::deletingLastPathComponent(desiredPath);
+    // A bare name lies in the current folder, not at the root.
+    const std::string folder = desiredPath.find('/') == std::string::npos
+        ? std::string(".")
+        : files::deletingLastPathComponent(desiredPath);
     std::string target = desiredPath;
     while (true) {
         int result = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(),

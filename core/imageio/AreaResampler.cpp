@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace norvane::imageio {
 
@@ -67,12 +70,72 @@ namespace {
         }
     };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define NORVANE_HAVE_AVX2_PASS 1
+    // The vertical pass 32 bytes at a time, where the processor has AVX2; it is most of the work
+    // of a large reduction. Returns how many bytes it did (a multiple of 32).
+    __attribute__((target("avx2"))) size_t verticalPassAvx2(
+        const uint8_t* const* rows, const int16_t* w, int taps, int16_t* sums, size_t length)
+    {
+        __m256i weights[64];
+        const int pairs = taps / 2;
+        if (pairs > 64)
+            return 0;
+        for (int p = 0; p < pairs; ++p)
+            weights[p]
+                = _mm256_set1_epi32(int32_t(uint16_t(w[2 * p])) | int32_t(w[2 * p + 1]) << 16);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i round = _mm256_set1_epi32(1 << (verticalShift - 1));
+        size_t i = 0;
+        for (; i + 32 <= length; i += 32) {
+            __m256i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
+            for (int p = 0; p < pairs; ++p) {
+                const __m256i a
+                    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * p] + i));
+                const __m256i b
+                    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * p + 1] + i));
+                // Per 128-bit lane, as the SSE2 loop does it; the lanes are put back in order
+                // at the end.
+                const __m256i lo = _mm256_unpacklo_epi8(a, b);
+                const __m256i hi = _mm256_unpackhi_epi8(a, b);
+                acc0 = _mm256_add_epi32(
+                    acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), weights[p]));
+                acc1 = _mm256_add_epi32(
+                    acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), weights[p]));
+                acc2 = _mm256_add_epi32(
+                    acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), weights[p]));
+                acc3 = _mm256_add_epi32(
+                    acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), weights[p]));
+            }
+            const __m256i first = _mm256_packs_epi32(
+                _mm256_srai_epi32(acc0, verticalShift), _mm256_srai_epi32(acc1, verticalShift));
+            const __m256i second = _mm256_packs_epi32(
+                _mm256_srai_epi32(acc2, verticalShift), _mm256_srai_epi32(acc3, verticalShift));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i),
+                _mm256_permute2x128_si256(first, second, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16),
+                _mm256_permute2x128_si256(first, second, 0x31));
+        }
+        return i;
+    }
+
+    bool haveAvx2()
+    {
+        static const bool have = __builtin_cpu_supports("avx2");
+        return have;
+    }
+#endif
+
     // sums[i] = Σ w[k] × rows[k][i] >> verticalShift, for `length` bytes. Every row pointer is
     // valid (a tap of weight zero points at a real row).
     void verticalPass(
         const uint8_t* const* rows, const int16_t* w, int taps, int16_t* sums, size_t length)
     {
         size_t i = 0;
+#if defined(NORVANE_HAVE_AVX2_PASS)
+        if (haveAvx2())
+            i = verticalPassAvx2(rows, w, taps, sums, length);
+#endif
 #if defined(__SSE2__)
         // Hoisted: the stores below may alias anything of 16 bits, the weights included.
         __m128i weights[64];
@@ -158,6 +221,14 @@ namespace {
 void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceHeight,
     uint8_t* destination, int destinationWidth, int destinationHeight, int threads)
 {
+    resample(source, sourceWidth, sourceHeight, size_t(sourceWidth) * 4, destination,
+        destinationWidth, destinationHeight, threads);
+}
+
+void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceHeight,
+    size_t sourceStride, uint8_t* destination, int destinationWidth, int destinationHeight,
+    int threads)
+{
     const Taps horizontal(sourceWidth, destinationWidth);
     const Taps vertical(sourceHeight, destinationHeight);
     const size_t sourceRow = size_t(sourceWidth) * 4;
@@ -170,7 +241,7 @@ void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceH
             const int16_t* w = &vertical.weights[size_t(y) * size_t(vertical.stride)];
             for (int k = 0; k < n; ++k)
                 rows[size_t(k)]
-                    = source + sourceRow * size_t(std::min(firstRow + k, sourceHeight - 1));
+                    = source + sourceStride * size_t(std::min(firstRow + k, sourceHeight - 1));
             verticalPass(rows.data(), w, n, sums.data(), sourceRow);
             horizontalPass(sums.data(), horizontal,
                 destination + size_t(destinationWidth) * 4 * size_t(y), destinationWidth);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace norvane::imageio {
@@ -16,6 +17,10 @@ public:
     /// rows; 0 = up to four, by the processor count); small work always runs on the caller.
     static void resample(const uint8_t* source, int sourceWidth, int sourceHeight,
         uint8_t* destination, int destinationWidth, int destinationHeight, int threads = 1);
+    /// The same from a source whose rows are `sourceStride` bytes apart (at least width × 4).
+    static void resample(const uint8_t* source, int sourceWidth, int sourceHeight,
+        size_t sourceStride, uint8_t* destination, int destinationWidth, int destinationHeight,
+        int threads = 1);
 };
 
 } // namespace norvane::imageio

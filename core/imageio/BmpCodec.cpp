@@ -332,10 +332,11 @@ namespace {
             const bool four = h.compression == rle4;
             int x = 0, fileRow = 0;
             clearRow();
+            // x stops at the row's end: run data may go on past it for millions of bytes, and
+            // a counter that kept growing would overflow into a negative (writable) column.
             auto put = [&](unsigned index) {
                 if (x < h.width)
-                    setIndex(x, index);
-                ++x;
+                    setIndex(x++, index);
             };
             auto nextRow = [&] {
                 emit(fileRow++);
@@ -365,7 +366,7 @@ namespace {
                         nextRow();
                         x = keep;
                     }
-                    x += dx;
+                    x = std::min(h.width, x + dx);
                 } else { // an absolute run of `value` pixels, padded to a 16-bit boundary
                     const int n = value;
                     const int byteCount = four ? (n + 1) / 2 : n;

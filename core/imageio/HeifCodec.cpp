@@ -1,5 +1,6 @@
 #include "imageio/HeifCodec.h"
 
+#include "imageio/AreaResampler.h"
 #include "imageio/ExifReader.h"
 #include "imageio/SourceBytes.h"
 
@@ -200,11 +201,23 @@ std::optional<DecodedPicture> HeifCodec::decode(
         = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     if (!plane || heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8)
         return std::nullopt;
-    auto raster = Raster::allocate(width, height);
-    if (!raster || stride < width * 4)
+    if (stride < 0 || size_t(stride) < size_t(width) * 4 || !pixelCountAllowed(width, height))
         return std::nullopt;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(raster->row(y), plane + size_t(stride) * size_t(y), size_t(width) * 4);
+    // An opaque picture that is to be reduced is reduced straight out of libheif's buffer, which
+    // spares a full-size copy (premultiplication, for alpha, must come before any reduction).
+    const auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
+    const bool reduceNow = !alpha && (targetWidth < width || targetHeight < height);
+    auto raster = Raster::allocate(
+        reduceNow ? targetWidth : width, reduceNow ? targetHeight : height);
+    if (!raster)
+        return std::nullopt;
+    if (reduceNow) {
+        AreaResampler::resample(plane, width, height, size_t(stride), raster->pixels.data(),
+            targetWidth, targetHeight, target.maxThreads);
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(raster->row(y), plane + size_t(stride) * size_t(y), size_t(width) * 4);
+    }
     raster->hasAlpha = alpha;
     raster->premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(chosen);
 

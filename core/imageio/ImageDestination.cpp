@@ -19,10 +19,11 @@ int ImageDestination::jpegScaleFactor(double quality)
     return int(std::lround(scale));
 }
 
-bool ImageDestination::encodeJpeg(const Image& image, double quality, std::string& out)
+bool ImageDestination::encodeJpeg(
+    const Image& image, double quality, std::string& out, std::size_t limit)
 {
     const double q = std::isnan(quality) ? 0.0 : quality;
-    return imageio::JpegCodec::encode(image, jpegScaleFactor(q), jpegUsesFullChroma(q), out);
+    return imageio::JpegCodec::encode(image, jpegScaleFactor(q), jpegUsesFullChroma(q), out, limit);
 }
 
 std::optional<std::string> ImageDestination::encodeJpeg(const Image& image, double quality)

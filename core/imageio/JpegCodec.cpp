@@ -139,8 +139,19 @@ namespace {
         if (level >= 0)
             return;
         // Data that ends early (the file, or the scan at a marker) is padded by libjpeg; the
-        // picture would be partly grey, so it fails.
-        if (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)
+        // picture would be partly grey, so it fails. One exception: the end of a file whose one
+        // scan holds every component, reached by the decoder's read-ahead, only means the EOI
+        // marker is missing (picture data that is missing says JWRN_HIT_MARKER as well).
+        const int code = cinfo->err->msg_code;
+        if (code == JWRN_JPEG_EOF && cinfo->is_decompressor) {
+            const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+            if (!d->progressive_mode && d->input_scan_number == 1
+                && d->comps_in_scan == d->num_components) {
+                cinfo->err->num_warnings++;
+                return;
+            }
+        }
+        if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
             longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
         cinfo->err->num_warnings++;
     }
@@ -311,12 +322,20 @@ namespace {
         jpeg_destination_mgr pub;
         std::string* out;
         bool failed;
+        /// The buffer never grows past limit + 1 bytes; filling that much ends the encode.
+        size_t limit;
+        bool overLimit;
     };
+
+    size_t capped(const StringDestination* dest, size_t size)
+    {
+        return dest->limit < SIZE_MAX ? std::min(size, dest->limit + 1) : size;
+    }
 
     bool growOutput(StringDestination* dest, size_t used)
     {
         try {
-            dest->out->resize(std::max<size_t>(dest->out->size() * 2, 1 << 16));
+            dest->out->resize(capped(dest, std::max<size_t>(dest->out->size() * 2, 1 << 16)));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -328,7 +347,8 @@ namespace {
     void initDestination(j_compress_ptr cinfo)
     {
         auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-        dest->out->resize(dest->out->capacity() > (1 << 16) ? dest->out->capacity() : (1 << 16));
+        dest->out->resize(capped(
+            dest, dest->out->capacity() > (1 << 16) ? dest->out->capacity() : (1 << 16)));
         dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
         dest->pub.free_in_buffer = dest->out->size();
     }
@@ -337,6 +357,10 @@ namespace {
     {
         auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
         // libjpeg's contract: the whole buffer is full when this is called.
+        if (dest->out->size() > dest->limit) {
+            dest->overLimit = true; // longer than wanted: the rest need not be encoded
+            ERREXIT(cinfo, JERR_BUFFER_SIZE);
+        }
         if (!growOutput(dest, dest->out->size()))
             ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
         return TRUE;
@@ -396,19 +420,21 @@ namespace {
 
 } // namespace
 
-bool JpegCodec::encode(const Image& image, int scaleFactor, bool fullChroma, std::string& out)
+bool JpegCodec::encode(
+    const Image& image, int scaleFactor, bool fullChroma, std::string& out, size_t limit)
 {
     if (image.isNull())
         return false;
     auto job = std::make_unique<CompressJob>();
     std::memset(job.get(), 0, sizeof(CompressJob));
     job->dest.out = &out;
+    job->dest.limit = limit;
     out.clear();
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&job->cinfo), &job->err);
     const bool ok = compress(job.get(), image.bits(), image.stride(), image.width(), image.height(),
         scaleFactor, fullChroma);
     jpeg_destroy_compress(&job->cinfo);
-    return ok;
+    return ok || job->dest.overLimit;
 }
 
 } // namespace norvane::imageio

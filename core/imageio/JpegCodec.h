@@ -4,6 +4,7 @@
 #include "imageio/ExifScanner.h"
 #include "platform/Image.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,8 +40,11 @@ public:
     static std::optional<DecodedPicture> decode(
         const uint8_t* data, size_t size, const DecodeTarget& target);
 
-    /// Encodes the RGB of an RGBA image (alpha ignored) at libjpeg's scale factor.
-    static bool encode(const Image& image, int scaleFactor, bool fullChroma, std::string& out);
+    /// Encodes the RGB of an RGBA image (alpha ignored) at libjpeg's scale factor. An encode that
+    /// grows past `limit` bytes stops there and succeeds with `out` longer than the limit (those
+    /// bytes are no JPEG): enough to tell that it does not fit.
+    static bool encode(const Image& image, int scaleFactor, bool fullChroma, std::string& out,
+        size_t limit = SIZE_MAX);
 };
 
 } // namespace norvane::imageio

@@ -16,7 +16,7 @@ namespace {
 
     constexpr size_t hugePage = size_t(2) << 20;
     // Below this the allocator's own pages do as well.
-    constexpr size_t hugeBlock = size_t(8) << 20;
+    constexpr size_t hugeBlock = size_t(4) << 20;
 
     size_t hugeBlockSize(size_t bytes) { return (bytes + hugePage - 1) & ~(hugePage - 1); }
 

@@ -79,6 +79,29 @@ namespace {
             setThreads(threads);
     }
 
+    // LibRaw's 8-bit RGB bitmaps (a bitmap preview, the processed picture) as an opaque raster;
+    // the size comes from the file, so the buffer is checked against it first.
+    std::optional<DecodedPicture> fromRgb(const uint8_t* rgb, size_t size, int w, int h)
+    {
+        if (!rgb || w <= 0 || h <= 0 || size < size_t(w) * size_t(h) * 3)
+            return std::nullopt;
+        auto raster = Raster::allocate(w, h);
+        if (!raster)
+            return std::nullopt;
+        uint8_t* out = raster->pixels.data();
+        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, rgb += 3, out += 4) {
+            out[0] = rgb[0];
+            out[1] = rgb[1];
+            out[2] = rgb[2];
+            out[3] = 255;
+        }
+        DecodedPicture picture;
+        picture.raster = std::move(*raster);
+        picture.fullWidth = w;
+        picture.fullHeight = h;
+        return picture;
+    }
+
     std::optional<DecodedPicture> decodePreview(LibRaw& raw, const DecodeTarget& target)
     {
         if (raw.unpack_thumb() != LIBRAW_SUCCESS)
@@ -91,24 +114,8 @@ namespace {
             picture = JpegCodec::decode(
                 reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength, target);
         } else if (thumb.tformat == LIBRAW_THUMBNAIL_BITMAP && thumb.tcolors == 3) {
-            const int w = thumb.twidth, h = thumb.theight;
-            if (w <= 0 || h <= 0 || size_t(thumb.tlength) < size_t(w) * size_t(h) * 3)
-                return std::nullopt;
-            auto raster = Raster::allocate(w, h);
-            if (!raster)
-                return std::nullopt;
-            const auto* in = reinterpret_cast<const uint8_t*>(thumb.thumb);
-            uint8_t* out = raster->pixels.data();
-            for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, in += 3, out += 4) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                out[3] = 255;
-            }
-            picture = DecodedPicture {};
-            picture->raster = std::move(*raster);
-            picture->fullWidth = w;
-            picture->fullHeight = h;
+            picture = fromRgb(reinterpret_cast<const uint8_t*>(thumb.thumb), thumb.tlength,
+                thumb.twidth, thumb.theight);
         }
         // The preview is stored as the sensor saw it: the camera's orientation still applies.
         if (picture)
@@ -141,26 +148,8 @@ namespace {
         if (!image || error != LIBRAW_SUCCESS || image->type != LIBRAW_IMAGE_BITMAP
             || image->colors != 3 || image->bits != 8)
             return std::nullopt;
-        const int w = image->width, h = image->height;
-        if (size_t(image->data_size) < size_t(w) * size_t(h) * 3)
-            return std::nullopt;
-        auto raster = Raster::allocate(w, h);
-        if (!raster)
-            return std::nullopt;
-        const uint8_t* in = image->data;
-        uint8_t* out = raster->pixels.data();
-        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i, in += 3, out += 4) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 255;
-        }
-        DecodedPicture picture;
-        picture.raster = std::move(*raster);
-        picture.fullWidth = w;
-        picture.fullHeight = h;
-        picture.orientation = 1; // LibRaw's output is already turned
-        return picture;
+        // LibRaw's output is already turned: the orientation stays 1.
+        return fromRgb(image->data, image->data_size, image->width, image->height);
     }
 
     std::optional<std::string> nonEmpty(const char* text, size_t capacity)

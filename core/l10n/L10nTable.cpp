@@ -13,8 +13,8 @@ std::span<const L10n::Row> L10n::rows()
     //
     // Shortcut and file-browser names are written for Linux desktops, in the keys too, so
     // callers pass these wordings: "Ctrl+" where a Mac would show "⌘" ("Ctrl+click" in
-    // English), and "文件管理器"/"File Manager" for the file browser. "⌫" stays: it names
-    // Backspace here too.
+    // English), "Backspace" where it would show "⌫", and "文件管理器"/"File Manager" for the
+    // file browser.
     //
     // "%02d.%d月" is also a printf-style month title; its English keeps the same conversions.
     // One row per line, however long, so the table reads as a table.
@@ -43,7 +43,7 @@ std::span<const L10n::Row> L10n::rows()
         { "JPG 按所选档位的单张体积上限估算，实际大小以照片内容为准。", "JPG size is estimated from the selected tier's per-photo limit; actual size depends on the photo." },
         { "PNG 为无损格式，四档体积控制目前主要作用于 JPG。", "PNG is lossless; the four size tiers currently apply mainly to JPG." },
         { "PNG 为无损格式，按像素数粗估，实际大小以照片内容为准。", "PNG is lossless; size is estimated from the pixel count and actual size depends on the photo." },
-        { "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   Ctrl+C/Ctrl+V 复制/粘贴调整   ⌫ 删除废片   Ctrl+Z 撤销   Ctrl+O 打开", "↑↓←→ Navigate   1/2/3 Set status   Ctrl+Click Multi-select   Ctrl+A Select all   Ctrl+C/Ctrl+V Copy/Paste edits   ⌫ Delete rejected   Ctrl+Z Undo   Ctrl+O Open" },
+        { "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   Ctrl+C/Ctrl+V 复制/粘贴调整   Backspace 删除废片   Ctrl+Z 撤销   Ctrl+O 打开", "↑↓←→ Navigate   1/2/3 Set status   Ctrl+Click Multi-select   Ctrl+A Select all   Ctrl+C/Ctrl+V Copy/Paste edits   Backspace Delete rejected   Ctrl+Z Undo   Ctrl+O Open" },
         { "「%@」已经找不到，已从灯箱移除。", "“%@” can no longer be found and was removed from Lightbox." },
         { "Norvane", "Norvane" },
         { "Norvane · 应用信息", "Norvane · About" },
@@ -82,7 +82,7 @@ std::span<const L10n::Row> L10n::rows()
         { "删除失败", "Delete failed" },
         { "删除废片", "Delete Rejected" },
         { "删除照片", "Delete Photo" },
-        { "删除选中的废片（⌫）", "Delete selected rejected photos (⌫)" },
+        { "删除选中的废片（Backspace）", "Delete selected rejected photos (Backspace)" },
         { "删除预设", "Delete Preset" },
         { "删除预设文件夹", "Delete Preset Folder" },
         { "删除预设文件夹？", "Delete preset folder?" },

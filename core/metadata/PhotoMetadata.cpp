@@ -1,5 +1,6 @@
 #include "metadata/PhotoMetadata.h"
 
+#include "imageio/ImageFormat.h"
 #include "imageio/ImageSource.h"
 #include "l10n/L10n.h"
 #include "platform/Files.h"
@@ -117,7 +118,7 @@ std::string PhotoMetadata::meteringName(int64_t code)
 
 std::string PhotoMetadata::formatName(const std::string& path)
 {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> names { {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> names { {
         { "jpg", "JPEG" },
         { "jpeg", "JPEG" },
         { "png", "PNG" },
@@ -127,23 +128,14 @@ std::string PhotoMetadata::formatName(const std::string& path)
         { "tiff", "TIFF" },
         { "bmp", "BMP" },
         { "webp", "WEBP" },
-        { "dng", "RAW" },
-        { "cr2", "RAW" },
-        { "cr3", "RAW" },
-        { "nef", "RAW" },
-        { "nrw", "RAW" },
-        { "arw", "RAW" },
-        { "raf", "RAW" },
-        { "orf", "RAW" },
-        { "rw2", "RAW" },
-        { "srw", "RAW" },
-        { "x3f", "RAW" },
     } };
     const std::string extension = lowered(files::pathExtension(path));
     for (const auto& [key, name] : names)
         if (extension == key)
             return std::string(name);
-    // Not the scanner's list: pef, for one, is shown as itself.
+    // Every camera RAW extension but pef, which this panel has always shown as itself.
+    if (isRawExtension(extension) && extension != "pef")
+        return "RAW";
     return uppered(extension);
 }
 

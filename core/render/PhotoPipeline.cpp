@@ -1,5 +1,6 @@
 #include "render/PhotoPipeline.h"
 
+#include "imageio/Raster.h"
 #include "render/RenderKernels.h"
 
 #include <malloc.h>
@@ -13,13 +14,18 @@ namespace {
     using ColorStep = std::shared_ptr<const ColorPlan>;
     using GeometryStep = std::shared_ptr<const GeometryPlan>;
 
-    /// A fresh opaque-or-not bitmap of the source's size, filled by `fill(pixels, stride)`.
+    /// A fresh opaque-or-not bitmap of the source's size, filled by `fill(pixels, stride)`, which
+    /// writes every pixel: the memory is not cleared first (a frame's worth of page clearing and
+    /// zeroing saved on every render).
     template <typename Fill> Image renderInto(const Image& source, Fill&& fill)
     {
         const std::size_t stride = static_cast<std::size_t>(source.width()) * 4;
-        std::vector<uint8_t> pixels(stride * static_cast<std::size_t>(source.height()));
-        fill(pixels.data(), stride);
-        return Image::fromPixels(source.width(), source.height(), std::move(pixels), stride);
+        auto pixels = std::make_shared<imageio::PixelBuffer>(
+            stride * static_cast<std::size_t>(source.height()));
+        fill(pixels->data(), stride);
+        const uint8_t* bits = pixels->data();
+        const std::size_t size = pixels->size();
+        return Image::wrapping(source.width(), source.height(), bits, size, std::move(pixels), stride);
     }
 
     Image runSteps(const RenderImage& image, int threads)

@@ -34,6 +34,8 @@ namespace {
     constexpr int tileSize = 32;
 
     using Rgb = std::array<double, 3>;
+    using Float8 = float __attribute__((vector_size(32)));
+    using Int8 = int __attribute__((vector_size(32)));
 
     double luma(const Rgb& c) { return lumaR * c[0] + lumaG * c[1] + lumaB * c[2]; }
 
@@ -244,6 +246,38 @@ inline Float4 CompiledColor::latticeAt(int r, int g, int b) const
     return c0 + (c1 - c0) * wb + 0.5f;
 }
 
+inline void CompiledColor::latticePair(uint32_t first, uint32_t second, uint8_t* dst) const
+{
+    const int n = m_size;
+    const std::size_t nn = static_cast<std::size_t>(n) * n;
+    const int r0 = first & 255, g0 = (first >> 8) & 255, b0 = (first >> 16) & 255;
+    const int r1 = second & 255, g1 = (second >> 8) & 255, b1 = (second >> 16) & 255;
+    const Float4* p = m_lattice.data() + m_offset[0][r0] + m_offset[1][g0] + m_offset[2][b0];
+    const Float4* q = m_lattice.data() + m_offset[0][r1] + m_offset[1][g1] + m_offset[2][b1];
+    // The two pixels' corners side by side (spelled out: no helper may return an AVX vector).
+#define NORVANE_PAIR(a, b) __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7)
+    const Float8 p000 = NORVANE_PAIR(p[0], q[0]), p100 = NORVANE_PAIR(p[1], q[1]);
+    const Float8 p010 = NORVANE_PAIR(p[n], q[n]), p110 = NORVANE_PAIR(p[n + 1], q[n + 1]);
+    const Float8 p001 = NORVANE_PAIR(p[nn], q[nn]), p101 = NORVANE_PAIR(p[nn + 1], q[nn + 1]);
+    const Float8 p011 = NORVANE_PAIR(p[nn + n], q[nn + n]);
+    const Float8 p111 = NORVANE_PAIR(p[nn + n + 1], q[nn + n + 1]);
+    const Float8 wr = NORVANE_PAIR(Float4 {} + m_weight[0][r0], Float4 {} + m_weight[0][r1]);
+    const Float8 wg = NORVANE_PAIR(Float4 {} + m_weight[1][g0], Float4 {} + m_weight[1][g1]);
+    const Float8 wb = NORVANE_PAIR(Float4 {} + m_weight[2][b0], Float4 {} + m_weight[2][b1]);
+#undef NORVANE_PAIR
+    const Float8 c00 = p000 + (p100 - p000) * wr;
+    const Float8 c10 = p010 + (p110 - p010) * wr;
+    const Float8 c01 = p001 + (p101 - p001) * wr;
+    const Float8 c11 = p011 + (p111 - p011) * wr;
+    const Float8 c0 = c00 + (c10 - c00) * wg;
+    const Float8 c1 = c01 + (c11 - c01) * wg;
+    const Int8 v = __builtin_convertvector(c0 + (c1 - c0) * wb + 0.5f, Int8);
+    first = v[0] | v[1] << 8 | v[2] << 16 | opaqueBlack;
+    second = v[4] | v[5] << 8 | v[6] << 16 | opaqueBlack;
+    std::memcpy(dst, &first, 4);
+    std::memcpy(dst + 4, &second, 4);
+}
+
 inline void CompiledColor::applyOpaque(const uint8_t* in, uint8_t* out) const
 {
     if (m_size == 0) {
@@ -293,7 +327,18 @@ NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst
         }
         return;
     }
-    for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
+    int i = 0;
+    // Two opaque pixels at a time, one in each half of an 8-wide vector: with AVX that halves the
+    // arithmetic of the interpolation, which is most of the cost.
+    for (; i + 2 <= pixels; i += 2, src += 8, dst += 8) {
+        uint32_t first, second;
+        std::memcpy(&first, src, 4);
+        std::memcpy(&second, src + 4, 4);
+        if (first < opaqueBlack || second < opaqueBlack)
+            break;
+        latticePair(first, second, dst);
+    }
+    for (; i < pixels; ++i, src += 4, dst += 4) {
         uint32_t word;
         std::memcpy(&word, src, 4);
         if (word < opaqueBlack) {

@@ -36,6 +36,8 @@ public:
 
 private:
     Float4 latticeAt(int r, int g, int b) const;
+    /// Two opaque pixels (RGBA words) through the 3D table at once, written to dst.
+    [[gnu::always_inline]] void latticePair(uint32_t first, uint32_t second, uint8_t* dst) const;
     void applyOpaque(const uint8_t* in, uint8_t* out) const;
     void applyTranslucent(const uint8_t* src, uint8_t* dst) const;
 

@@ -256,6 +256,16 @@ namespace {
         m.binding(id(1), EditField::contrast).setValue(inf);
         m.setHSLValue(nan, id(1), HSLBandComponent::hue, 0);
         m.hslBinding(id(1), HSLBandComponent::hue, 0).setValue(nan);
+        // The editor's crop session stores whole edits through updateEdit.
+        for (auto spoil : std::vector<std::function<void(PhotoEdit&)>> {
+                 [&](PhotoEdit& e) { e.crop.scale = nan; },
+                 [&](PhotoEdit& e) { e.crop.scale = 2, e.crop.offsetX = inf; },
+                 [&](PhotoEdit& e) { e.hsl.luminance[3] = nan; },
+             }) {
+            PhotoEdit spoiled = m.edit(id(1));
+            spoil(spoiled);
+            m.updateEdit(spoiled, id(1), true, false);
+        }
         EXPECT_EQ(m.edits(), edits);
         runtime->advance(1s);
         m.saveNow();

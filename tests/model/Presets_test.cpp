@@ -231,6 +231,31 @@ namespace {
         EXPECT_TRUE(PresetStore(presetsPath()).load().folders.empty());
     }
 
+    // The panels pass ids straight out of presetLibrary(); every change replaces that library,
+    // so an operation must not read such an id after its own change.
+    TEST_F(PresetsTest, idsTakenFromTheLibraryItselfStayValid)
+    {
+        AppModel& m = *model;
+        m.createPresetFolder("A");
+        m.createPresetFolder("B");
+        const Uuid a = m.presetLibrary().folders[0].id;
+        const Uuid b = m.presetLibrary().folders[1].id;
+
+        EXPECT_TRUE(m.savePreset("Warm", m.presetLibrary().folders[0].id, id(1)));
+        EXPECT_EQ(m.preferredPresetFolderID(), a);
+        EXPECT_EQ(presetNames(a), (std::vector<std::string> { "Warm" }));
+
+        EXPECT_TRUE(m.duplicatePreset(m.presetLibrary().folders[0].presets[0].id));
+        EXPECT_TRUE(m.renamePreset(m.presetLibrary().folders[0].presets[1].id, "Cool"));
+        EXPECT_EQ(presetNames(a), (std::vector<std::string> { "Warm", "Cool" }));
+        EXPECT_TRUE(m.deletePreset(m.presetLibrary().folders[0].presets[1].id));
+        EXPECT_EQ(presetNames(a), (std::vector<std::string> { "Warm" }));
+
+        EXPECT_TRUE(m.deletePresetFolder(m.presetLibrary().folders[0].id));
+        EXPECT_EQ(m.preferredPresetFolderID(), b) << "the deleted folder was the preferred one";
+        EXPECT_EQ(folderNames(), (std::vector<std::string> { "B" }));
+    }
+
     TEST_F(PresetsTest, applyingCopiesLightAndColourAsOneStep)
     {
         AppModel& m = *model;

@@ -6,7 +6,15 @@
 namespace norvane {
 namespace {
 
-    enum class Input { backdrop, escape, enter, cancelButton, brightenButton, doneButton, cardBody };
+    enum class Input {
+        backdrop,
+        escape,
+        enter,
+        cancelButton,
+        brightenButton,
+        doneButton,
+        cardBody
+    };
 
     const char* name(Input input)
     {
@@ -38,9 +46,8 @@ namespace {
             overlay = nullptr;
             root.reset();
             files::removeFile(catalogPath());
-            engine.luminanceByName
-                = { { "p01.jpg", 0.1 }, { "p02.jpg", 0.2 }, { "p03.jpg", 0.3 },
-                      { "p04.jpg", 0.8 }, { "p05.jpg", 0.9 } };
+            engine.luminanceByName = { { "p01.jpg", 0.1 }, { "p02.jpg", 0.2 }, { "p03.jpg", 0.3 },
+                { "p04.jpg", 0.8 }, { "p05.jpg", 0.9 } };
             folder = makeFolder("Shoot", test::photoFileNames(5));
             makeModel();
             open(folder);
@@ -137,7 +144,8 @@ namespace {
         EXPECT_EQ(card.symbolName(), "wand.and.stars");
         EXPECT_EQ(card.titleText(), "提亮暗片");
         EXPECT_EQ(card.messageText(),
-            "将为 3 张偏暗照片增加曝光（+0.6 到 +1.0 EV）。已有曝光设置或已标记为废片的照片不会改动。");
+            "将为 3 张偏暗照片增加曝光（+0.6 到 +1.0 "
+            "EV）。已有曝光设置或已标记为废片的照片不会改动。");
         EXPECT_EQ(card.brightenButton()->title(), "提亮 3 张");
         EXPECT_TRUE(card.cancelButton()->isVisible());
         EXPECT_TRUE(card.brightenButton()->isVisible());
@@ -148,7 +156,8 @@ namespace {
         EXPECT_EQ(card.symbolName(), "checkmark.circle.fill");
         EXPECT_EQ(card.titleText(), "提亮完毕");
         EXPECT_EQ(card.messageText(),
-            "已为 3 张偏暗照片增加曝光（+0.6 到 +1.0 EV）。可以继续微调；按 Ctrl+Z 可撤销这次批量提亮。");
+            "已为 3 张偏暗照片增加曝光（+0.6 到 +1.0 EV）。可以继续微调；按 Ctrl+Z "
+            "可撤销这次批量提亮。");
         EXPECT_FALSE(card.cancelButton()->isVisible());
         EXPECT_FALSE(card.brightenButton()->isVisible());
         EXPECT_TRUE(card.doneButton()->isVisible());

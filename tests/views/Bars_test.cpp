@@ -69,42 +69,47 @@ namespace {
             EXPECT_EQ(shownState(bar), expected);
         };
 
-        check("no folder", state({ &S::lightboxActive, &S::darkroomDisabled, &S::analyzeDisabled,
-                               &S::brightenDisabled, &S::deleteDisabled, &S::exportDisabled }));
+        check("no folder",
+            state({ &S::lightboxActive, &S::darkroomDisabled, &S::analyzeDisabled,
+                &S::brightenDisabled, &S::deleteDisabled, &S::exportDisabled }));
 
         model->loadFolder(folder);
-        check("scanning", state({ &S::captionShown, &S::loadingShown, &S::analyzeDisabled,
-                              &S::brightenDisabled, &S::deleteDisabled, &S::exportDisabled }));
+        check("scanning",
+            state({ &S::captionShown, &S::loadingShown, &S::analyzeDisabled, &S::brightenDisabled,
+                &S::deleteDisabled, &S::exportDisabled }));
         runtime->settle();
         // Photos but no luminance yet: brighten stays off.
         check("open", state({ &S::captionShown, &S::brightenDisabled }));
 
         model->toggleLightbox();
-        check("lightbox over a folder", state({ &S::lightboxActive, &S::captionShown,
-                                            &S::brightenDisabled }));
+        check("lightbox over a folder",
+            state({ &S::lightboxActive, &S::captionShown, &S::brightenDisabled }));
         model->toggleDarkroom();
         check("darkroom", state({ &S::darkroomActive, &S::captionShown, &S::brightenDisabled }));
 
         for (const std::string& name : photoFileNames(4))
             engine.luminanceByName[name] = 0.2;
         model->analyzeLuminance();
-        check("analysing", state({ &S::darkroomActive, &S::captionShown, &S::progressShown,
-                               &S::analyzeDisabled, &S::brightenDisabled }));
+        check("analysing",
+            state({ &S::darkroomActive, &S::captionShown, &S::progressShown, &S::analyzeDisabled,
+                &S::brightenDisabled }));
         EXPECT_EQ(bar.progressLabel()->text(), "分析亮度 0/4");
         runtime->settle();
         check("measured", state({ &S::darkroomActive, &S::captionShown }));
 
         startExport();
-        check("exporting", state({ &S::darkroomActive, &S::lightboxDisabled, &S::darkroomDisabled,
-                               &S::openFolderDisabled, &S::captionShown, &S::analyzeDisabled,
-                               &S::brightenDisabled, &S::deleteDisabled, &S::exportDisabled }));
+        check("exporting",
+            state({ &S::darkroomActive, &S::lightboxDisabled, &S::darkroomDisabled,
+                &S::openFolderDisabled, &S::captionShown, &S::analyzeDisabled, &S::brightenDisabled,
+                &S::deleteDisabled, &S::exportDisabled }));
     }
 
     TEST_F(BarsTest, TopBarCaptionAndTitle)
     {
         makeWindowModel();
-        const std::string folder = makeFolder(
-            "a-very-long-folder-name-from-a-wedding-shoot-in-the-mountains-2024", photoFileNames(1));
+        const std::string folder
+            = makeFolder("a-very-long-folder-name-from-a-wedding-shoot-in-the-mountains-2024",
+                photoFileNames(1));
         ContentView& view = showContent();
         TopBar& bar = *view.topBar();
         model->loadFolder(folder);
@@ -208,14 +213,14 @@ namespace {
             StatusBar bar(model.get());
             EXPECT_EQ(bar.hintText().toStdString(),
                 "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   Ctrl+C/Ctrl+V 复制/粘贴调整"
-                "   ⌫ 删除废片   Ctrl+Z 撤销   Ctrl+O 打开");
+                "   Backspace 删除废片   Ctrl+Z 撤销   Ctrl+O 打开");
             EXPECT_EQ(bar.height(), 28);
         }
         model->setLanguage(AppLanguage::english);
         StatusBar bar(model.get());
         EXPECT_EQ(bar.hintText().toStdString(),
             "↑↓←→ Navigate   1/2/3 Set status   Ctrl+Click Multi-select   Ctrl+A Select all   "
-            "Ctrl+C/Ctrl+V Copy/Paste edits   ⌫ Delete rejected   Ctrl+Z Undo   Ctrl+O Open");
+            "Ctrl+C/Ctrl+V Copy/Paste edits   Backspace Delete rejected   Ctrl+Z Undo   Ctrl+O Open");
         EXPECT_EQ(bar.messageText(), "Ready");
     }
 

@@ -40,13 +40,8 @@ namespace {
 
     TEST_F(ContentViewTest, PageTable)
     {
-        struct Case {
-            bool lightbox;
-            bool folder;
-            ContentView::Page page;
-        };
-        // pageFor() reads only the two flags; check the rule on a model in each state we can
-        // reach: lightbox open (with and without folder) and closed with a folder.
+        // pageFor() reads only the two flags; the rule on a model in each state a model reaches:
+        // lightbox open (with and without a folder) and closed with a folder.
         makeWindowModel();
         EXPECT_EQ(ContentView::pageFor(*model), ContentView::Page::lightbox);
         open(makeFolder("shoot", photoFileNames(1)));
@@ -73,9 +68,8 @@ namespace {
             ContentView::deleteCard, ContentView::exportPanel, ContentView::presetPrompt,
             ContentView::settingsPanel, ContentView::toastLayer };
         // Panels that are not built yet have no overlay; the rest keep their order.
-        std::erase_if(expected, [&](int z) {
-            return z != ContentView::toastLayer && !view.overlays()->overlay(z);
-        });
+        std::erase_if(expected,
+            [&](int z) { return z != ContentView::toastLayer && !view.overlays()->overlay(z); });
         EXPECT_EQ(layers, expected);
         for (int z : { int(ContentView::autoBrightenCard), int(ContentView::deleteCard),
                  int(ContentView::settingsPanel) })
@@ -87,8 +81,8 @@ namespace {
         ASSERT_NE(hit, nullptr);
         EXPECT_TRUE(hit == view.overlays()->overlay(ContentView::settingsPanel)
             || view.overlays()->overlay(ContentView::settingsPanel)->isAncestorOf(hit));
-        EXPECT_EQ(CardOverlay::topmostCard(&view),
-            view.overlays()->overlay(ContentView::settingsPanel));
+        EXPECT_EQ(
+            CardOverlay::topmostCard(&view), view.overlays()->overlay(ContentView::settingsPanel));
         // The toast is drawn above all and takes no clicks.
         EXPECT_TRUE(view.toast()->isVisible());
         EXPECT_TRUE(view.toast()->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -195,7 +189,10 @@ namespace {
         ContentView& view = showContent();
         EXPECT_DOUBLE_EQ(view.libraryFraction(), 0.42);
         view.setLibraryFraction(0.5);
-        EXPECT_EQ(UserDefaults::standard().real(settingskeys::editorLibraryFraction), 0.5);
+        // Written once the drag rests, not on every pointer move.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return UserDefaults::standard().real(settingskeys::editorLibraryFraction) == 0.5; },
+            2000));
         model->resetPaneLayout();
         EXPECT_DOUBLE_EQ(view.libraryFraction(), 0.35);
         EXPECT_EQ(UserDefaults::standard().real(settingskeys::editorLibraryFraction), 0.35);

@@ -7,6 +7,7 @@
 #include "Norvane/window/CullingPageParts.h"
 
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
 
@@ -22,11 +23,9 @@ namespace {
         };
         const Case cases[] = {
             { 1000, 0.0, 380, 380, 433 }, // available 993: the lower bound wins
-            { 1000, 0.35, 380, 380, 433 },
-            { 1000, 0.42, 0.42 * 993, 380, 433 },
+            { 1000, 0.35, 380, 380, 433 }, { 1000, 0.42, 0.42 * 993, 380, 433 },
             { 1000, 0.9, 433, 380, 433 }, // the editor keeps 560
-            { 1607, 0.35, 560, 380, 720 },
-            { 1607, 0.6, 720, 380, 720 }, // never wider than 720
+            { 1607, 0.35, 560, 380, 720 }, { 1607, 0.6, 720, 380, 720 }, // never wider than 720
             { 387, 0.35, 380, 380, 380 }, // lower and upper meet: the splitter cannot move
             { 300, 0.8, 293, 293, 293 }, // narrower than the lower bound: everything
             { 3, 0.5, 1, 1, 1 }, // available never below 1
@@ -173,8 +172,8 @@ namespace {
         const std::unique_ptr<QMimeData> mime = fileDrag({ extra });
         const QPointF at(page->width() / 2.0, page->height() / 2.0);
 
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, mime.get(),
-            Qt::LeftButton, {});
+        QDragEnterEvent enter(
+            at.toPoint(), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(page.get(), &enter);
         EXPECT_TRUE(enter.isAccepted());
         EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
@@ -210,6 +209,20 @@ namespace {
         EXPECT_FALSE(plain.isAccepted());
         EXPECT_FALSE(page->isSelectionDropTargeted());
 
+        // A folder is offered like any file; the model refuses it with an alert.
+        const std::string folder = home.path() + "/more";
+        files::createDirectories(folder);
+        const std::unique_ptr<QMimeData> folderDrag = fileDrag({ folder });
+        QDragEnterEvent over(QPoint(20, 20), Qt::CopyAction, folderDrag.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(page.get(), &over);
+        EXPECT_TRUE(over.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, folderDrag.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(page.get(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        settle();
+        EXPECT_TRUE(model->alert().has_value());
+        EXPECT_EQ(model->photos().size(), 1u);
+
         // A drag that leaves takes the hint with it.
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, files.get(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(page.get(), &enter);
@@ -235,8 +248,8 @@ namespace {
         EXPECT_EQ(page->libraryColumn()->width(), 660);
         EXPECT_NEAR(page->libraryFraction(), 660.0 / 1600.0, 1e-9);
         page.reset(); // a pending store is written when the page goes
-        EXPECT_NEAR(defaults->real(settingskeys::editorLibraryFraction).value_or(0), 660.0 / 1600.0,
-            1e-9);
+        EXPECT_NEAR(
+            defaults->real(settingskeys::editorLibraryFraction).value_or(0), 660.0 / 1600.0, 1e-9);
 
         // A reset of the panes puts the library back to 0.35 of the available width.
         showPage(QSize(1607, 800));
@@ -265,6 +278,30 @@ namespace {
         QTRY_COMPARE_WITH_TIMEOUT(page->editorPane()->x(), 418 + 7, 2000);
         EXPECT_TRUE(page->libraryColumn()->isVisible());
         EXPECT_EQ(page->libraryColumn()->width(), 418);
+    }
+
+    TEST_F(CullingTest, AClickOnTheGridOrThePageTakesTheFocusFromAFieldBeingTyped)
+    {
+        openFolder(4);
+        showPage();
+        // A value field of the editor beside the grid, being typed in.
+        auto* field = new QLineEdit(page->editorPane());
+        field->setGeometry(20, 20, 120, 24);
+        field->show();
+        int committed = 0;
+        QObject::connect(field, &QLineEdit::editingFinished, [&] { ++committed; });
+        for (const QPoint at : { tileCentre(1), QPoint(5, viewport()->height() - 5) }) {
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClicks(field, "5");
+            click(at);
+            EXPECT_FALSE(field->hasFocus());
+        }
+        EXPECT_EQ(committed, 2);
+        field->setFocus();
+        QTest::mouseClick(windowHandle(), Qt::LeftButton, {},
+            page->filterBar()->mapTo(page.get(), QPoint(page->filterBar()->width() - 3, 3)));
+        EXPECT_FALSE(field->hasFocus()) << "the bar beside the chips is the page too";
     }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and a few states). Without the variable the test is skipped.
 
 #include "CullingTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "Norvane/window/CullingPageParts.h"
 
@@ -41,11 +42,12 @@ namespace {
             QPainterPath hills;
             hills.moveTo(0, height);
             for (int x = 0; x <= width; x += std::max(1, width / 24))
-                hills.lineTo(x, height * (0.62 + 0.1 * layer)
+                hills.lineTo(x,
+                    height * (0.62 + 0.1 * layer)
                         + std::sin(x * (0.01 + 0.004 * layer) + seed) * height * 0.06);
             hills.lineTo(width, height);
-            painter.fillPath(hills, QColor::fromHsvF(std::fmod(hue + 0.25, 1.0), 0.5,
-                                        0.45 - 0.12 * layer));
+            painter.fillPath(
+                hills, QColor::fromHsvF(std::fmod(hue + 0.25, 1.0), 0.5, 0.45 - 0.12 * layer));
         }
         painter.end();
         image.save(QString::fromStdString(path), "JPG", 88);
@@ -105,8 +107,8 @@ namespace {
         QTest::qWait(200);
         moveTo(tileCentre(8));
 
-        for (const auto& [appearance, name] :
-            { std::pair { AppAppearance::dark, "dark" }, std::pair { AppAppearance::light, "light" } }) {
+        for (const auto& [appearance, name] : { std::pair { AppAppearance::dark, "dark" },
+                 std::pair { AppAppearance::light, "light" } }) {
             Appearance::apply(appearance);
             settle();
             page->grab().save(target + QStringLiteral("/culling-%1.png").arg(name));
@@ -131,6 +133,24 @@ namespace {
         model->loadFolder(files::standardizedPath(folder));
         QCoreApplication::processEvents();
         page->grab().save(target + "/culling-scanning.png");
+
+        // The page in the real window, under the top bar and over the status bar.
+        settle();
+        page.reset();
+        auto window = std::make_unique<MainWindow>(
+            model.get(), std::make_shared<windowtest::FakeAlertPresenter>());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        auto* inWindow = qobject_cast<CullingPage*>(window->contentView()->pageWidget());
+        ASSERT_NE(inWindow, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(inWindow->photoGrid()->thumbnails().cachedImageCount() >= 10
+                && inWindow->photoGrid()->thumbnails().pendingCount() == 0,
+            20000);
+        model->handlePhotoClick(photos[3].id, false);
+        settle();
+        QTest::qWait(200);
+        window->grab().save(target + "/culling-window-dark.png");
+        window.reset();
     }
 
 } // namespace

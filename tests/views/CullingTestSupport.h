@@ -110,6 +110,8 @@ protected:
     {
         page.reset();
         model.reset();
+        // Work still queued holds the runtime; run it out (it finds the model gone).
+        runtime->settle();
         Appearance::apply(AppAppearance::dark);
     }
 
@@ -156,12 +158,16 @@ protected:
         return PhotoCell::tileRect(grid().viewportFrame(index)).center().toPoint();
     }
 
-    QPoint inWindow(QWidget* widget, QPoint local) { return widget->mapTo(widget->window(), local); }
+    QPoint inWindow(QWidget* widget, QPoint local)
+    {
+        return widget->mapTo(widget->window(), local);
+    }
     QWindow* windowHandle() { return page->window()->windowHandle(); }
 
     void press(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mousePress(windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
+        QTest::mousePress(
+            windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
     }
     void moveTo(QPoint viewportPoint)
     {
@@ -169,11 +175,13 @@ protected:
     }
     void release(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseRelease(windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
+        QTest::mouseRelease(
+            windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
     }
     void click(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
+        QTest::mouseClick(
+            windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
     }
     /// A drag through the window: press, a few moves, release.
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers atPress = {},

@@ -4,7 +4,6 @@
 #include "Norvane/window/DeleteOptionsOverlay.h"
 #include "Norvane/window/WrappingLabel.h"
 
-
 namespace norvane {
 namespace {
 
@@ -76,8 +75,8 @@ namespace {
         // At least the two lines, 3 points apart, and never cut.
         const int lines = explanation->lineCount(explanation->width());
         EXPECT_GE(lines, 2);
-        EXPECT_GE(explanation->height(),
-            static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, 3)));
+        EXPECT_GE(
+            explanation->height(), static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, 3)));
     }
 
     TEST_F(DeleteCardTest, OnlyTheCloseButtonEscapeAndTheBackdropCloseAndTargetsStay)

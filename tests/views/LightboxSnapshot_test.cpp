@@ -68,7 +68,8 @@ namespace {
             viewtest::ScopedAppearance appearance(s.appearance);
             LightboxView* view = page(folders);
             const QImage image = viewtest::snapshot(view, QStringLiteral("page-%1").arg(s.name));
-            EXPECT_EQ(image.pixelColor(3, 3).rgb(), Theme::color(ThemeRole::background, s.scheme).rgb());
+            EXPECT_EQ(
+                image.pixelColor(3, 3).rgb(), Theme::color(ThemeRole::background, s.scheme).rgb());
             // The list shows the page's background between its cards.
             EXPECT_EQ(image.pixelColor(view->width() - 40, view->height() - 120).rgb(),
                 Theme::color(ThemeRole::background, s.scheme).rgb());

@@ -96,8 +96,7 @@ protected:
     void storeRecentFolders(const std::vector<RecentFolder>& folders)
     {
         const std::string json = RecentFolder::encodeList(folders);
-        defaults->set(
-            settingskeys::recentFolders, UserDefaults::Bytes(json.begin(), json.end()));
+        defaults->set(settingskeys::recentFolders, UserDefaults::Bytes(json.begin(), json.end()));
     }
 
     /// Both the model's language and the one the texts are looked up in.

@@ -231,8 +231,8 @@ namespace {
     TEST_F(LightboxViewTest, ACardOfAVanishedFolderIsForgottenWithAnAlert)
     {
         const std::string gone = home.path() + "/Gone";
-        LightboxView& v = page({ recent(gone, localDate(2025, 3, 20)),
-            recent("/p/other", localDate(2025, 3, 2)) });
+        LightboxView& v = page(
+            { recent(gone, localDate(2025, 3, 20)), recent("/p/other", localDate(2025, 3, 2)) });
         viewtest::click(v.folderCards().front(), QPoint(40, 60));
         QCoreApplication::processEvents();
         ASSERT_TRUE(model->alert().has_value());

@@ -53,10 +53,8 @@ namespace {
         };
         using A = PhotoCell::BadgeArrangement;
         const Case cases[] = {
-            { QSize(240, 360), A::column },
-            { QSize(359, 360), A::column },
-            { QSize(360, 360), A::row },
-            { QSize(360, 240), A::row },
+            { QSize(240, 360), A::column }, { QSize(359, 360), A::column },
+            { QSize(360, 360), A::row }, { QSize(360, 240), A::row },
             { std::nullopt, A::row }, // still loading, or failed
         };
         for (const Case& c : cases)
@@ -144,7 +142,8 @@ namespace {
         cell.isSelected = true;
         cell.isPrimary = true;
         cell.status = PhotoStatus::rejected;
-        // The frame runs along the tile's top edge (y 10), the mark lies 7 in, 19 wide (left of its glyph).
+        // The frame runs along the tile's top edge (y 10), the mark lies 7 in, 19 wide (left of its
+        // glyph).
         EXPECT_LT(distance(paintedAt(cell, QPointF(70, 10)), Theme::accent()), 30);
         EXPECT_LT(distance(paintedAt(cell, QPointF(19.5, 26.5)), Theme::reject()), 60);
         cell.isSelected = false;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include <set>
 
@@ -228,6 +229,31 @@ namespace {
         QCoreApplication::processEvents();
         EXPECT_FALSE(grid().isScrollAnimating());
         EXPECT_EQ(bar->value(), bar->maximum());
+    }
+
+    TEST_F(CullingTest, TheWheelScrollsAndTheOverlayBarFollows)
+    {
+        openFolder(100);
+        showPage();
+        QScrollBar* bar = grid().verticalScrollBar();
+        ASSERT_TRUE(grid().overlayScrollBar()->isVisible());
+        EXPECT_EQ(grid().overlayScrollBar()->maximum(), bar->maximum());
+        const QPoint at = tileCentre(5);
+        QWheelEvent wheel(at, viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240),
+            Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport(), &wheel);
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_EQ(grid().overlayScrollBar()->value(), bar->value());
+        // Dragging the visible bar moves the grid.
+        grid().overlayScrollBar()->setValue(bar->maximum() / 2);
+        EXPECT_EQ(bar->value(), bar->maximum() / 2);
+
+        // A grid whose photos all fit shows no bar.
+        page.reset();
+        open(makeFolder("few", test::photoFileNames(4)));
+        showPage();
+        ASSERT_EQ(grid().photos().size(), 4u);
+        EXPECT_FALSE(grid().overlayScrollBar()->isVisible());
     }
 
     TEST_F(CullingTest, HoverHelpNamesThePhotoUnderThePointer)

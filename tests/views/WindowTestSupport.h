@@ -143,10 +143,7 @@ protected:
     {
         QTest::keyClick(window->windowHandle(), key, modifiers);
     }
-    static void key(QWidget* window, char text)
-    {
-        QTest::keyClick(window->windowHandle(), text);
-    }
+    static void key(QWidget* window, char text) { QTest::keyClick(window->windowHandle(), text); }
 
     static void click(QWidget* widget, QPoint local)
     {

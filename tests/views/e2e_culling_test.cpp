@@ -59,7 +59,8 @@ namespace {
                 test::JpegOptions options;
                 options.width = 120 + 20 * i;
                 options.height = i % 3 == 0 ? 200 : 90;
-                test::makeJpeg(home.file("shoot/IMG_" + std::to_string(1000 + i) + ".jpg"), options);
+                test::makeJpeg(
+                    home.file("shoot/IMG_" + std::to_string(1000 + i) + ".jpg"), options);
             }
         }
 
@@ -125,10 +126,9 @@ namespace {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
         // The folder named on the command line opens on the culling page, first photo current.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            model->photos().size() == 8 && !model->isScanningFolder(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(window->contentView()->currentPage(),
-            ContentView::Page::culling, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->photos().size() == 8 && !model->isScanningFolder(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            window->contentView()->currentPage(), ContentView::Page::culling, 5000);
         page = qobject_cast<CullingPage*>(window->contentView()->pageWidget());
         ASSERT_NE(page, nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(page->content(), CullingPage::Content::grid, 5000);

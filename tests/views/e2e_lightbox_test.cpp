@@ -110,6 +110,7 @@ namespace {
         auto* lightbox = window->findChild<LightboxView*>();
         ASSERT_TRUE(lightbox && lightbox->isVisible());
         ASSERT_EQ(lightbox->folderCards().size(), 1u);
+        viewtest::snapshot(window.get(), QStringLiteral("window-dark"));
         viewtest::click(lightbox->folderCards().front(), QPoint(40, 60));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !model->isScanningFolder() && model->photos().size() == 4; }, waitMs));
@@ -121,7 +122,8 @@ namespace {
             [&] { return !model->isAnalyzingLuminance() && model->luminance().size() == 4; },
             waitMs));
         key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownCard<AutoBrightenConfirmOverlay>(); }, waitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shownCard<AutoBrightenConfirmOverlay>(); }, waitMs));
         AutoBrightenConfirmOverlay* brighten = shownCard<AutoBrightenConfirmOverlay>();
         EXPECT_EQ(brighten->brightenButton()->title(), "提亮 2 张");
         key(Qt::Key_Return);

@@ -335,3 +335,20 @@ TEST(ExportEngineDeathTest, BatchFallsBackToTheCallingThreadWhenNoThreadCanBeSta
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exportWithoutRoomForThreads(), ::testing::ExitedWithCode(0), "");
 }
+
+TEST(ExportEngineNames, PlacementOfABareNameStaysInTheCurrentFolder)
+{
+    test::TempDir dir;
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    files::writeFileAtomically("IMG.jpg", "theirs");
+    files::writeFileAtomically(".tmp.jpg", "ours");
+
+    std::string placed = ExportEngine::placeWithoutReplacing(".tmp.jpg", "IMG.jpg", "IMG.heic",
+        ExportFormat::jpeg);
+
+    EXPECT_EQ(placed, "./IMG 2.jpg");
+    EXPECT_EQ(files::readFile(dir.file("IMG 2.jpg")), "ours");
+    ASSERT_EQ(::chdir(previous), 0);
+}

@@ -306,5 +306,25 @@ namespace {
         }
     }
 
+    TEST(Bmp, RunLengthDataFarPastTheRowEndStaysInTheRow)
+    {
+        using B = BmpWriter;
+        // Enough deltas of 255 columns, with no end of line, to carry a column counter past
+        // INT32_MAX; the run after them must land nowhere, not at a negative column.
+        constexpr size_t deltas = (size_t(INT32_MAX) / 255) + 2;
+        std::string data;
+        data.reserve(deltas * 4 + 4);
+        for (size_t i = 0; i < deltas; ++i)
+            data += std::string("\0\2\xFF\0", 4);
+        data += std::string("\1\1", 2);
+        data += std::string("\0\1", 2);
+        auto source = ImageSource::openData(B::file(40, W, H, 8, 1, palette(4), data));
+        ASSERT_TRUE(source);
+        const Image image = source->decode();
+        ASSERT_FALSE(image.isNull());
+        for (int x = 0; x < W; ++x)
+            EXPECT_TRUE(pixelNear(image, x, H - 1, { 0, 0, 0, 0 }, 0));
+    }
+
 } // namespace
 } // namespace norvane

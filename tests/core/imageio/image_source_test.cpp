@@ -230,6 +230,28 @@ namespace {
         }
     }
 
+    TEST(ImageSource, AJpegMissingOnlyItsEndMarkerStillDecodes)
+    {
+        // Some writers (and some interrupted copies) leave off the final EOI marker; every pixel
+        // is still there, so the picture is whole, unlike one cut inside its scan.
+        TempDir dir;
+        JpegOptions options;
+        options.width = 320;
+        options.height = 240;
+        const std::string bytes = readAll(makeJpeg(dir.file("a.jpg"), options));
+        ASSERT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9");
+        auto source = ImageSource::openData(bytes.substr(0, bytes.size() - 2));
+        ASSERT_TRUE(source);
+        for (int maxPixelSize : { 0, 64 }) {
+            SCOPED_TRACE(maxPixelSize);
+            const Image image = source->decode({ .maxPixelSize = maxPixelSize });
+            EXPECT_TRUE(showsPattern(image));
+        }
+        auto cut = ImageSource::openData(bytes.substr(0, bytes.size() - 40));
+        ASSERT_TRUE(cut);
+        EXPECT_TRUE(cut->decode().isNull());
+    }
+
     TEST(ImageSource, ReadsTheCameraFieldsWithExiv2)
     {
         TempDir dir;

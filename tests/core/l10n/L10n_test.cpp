@@ -175,7 +175,7 @@ namespace {
             { "未打开文件夹", "No Folder Open" },
             { "导出全部…", "Export All…" },
             { "在文件管理器中显示", "Reveal in File Manager" },
-            { "删除选中的废片（⌫）", "Delete selected rejected photos (⌫)" },
+            { "删除选中的废片（Backspace）", "Delete selected rejected photos (Backspace)" },
             { "点击循环切换 100% / 150% / 200%", "Click to cycle 100% / 150% / 200%" },
             { "%02d.%d月", "%02d.%d" },
             { L10n::makerLineKey, "Maker: Lin Ye" },

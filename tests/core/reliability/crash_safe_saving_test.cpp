@@ -158,8 +158,18 @@ namespace {
             }
             ++statistics.kills;
 
-            // Only the store's own file and hidden temporaries may be there; temporaries are
-            // never read, and are cleared so that the next kill is judged alone.
+            // The file reads whole while whatever the kill left beside it is still there.
+            const int generation = store.generationOf(path);
+            if (generation < 0) {
+                ADD_FAILURE() << "after kill " << statistics.kills
+                              << " the file reads as neither the old nor the new content ("
+                              << files::readFile(path).size() << " bytes)";
+                return statistics;
+            }
+            ++(generation ? statistics.readNew : statistics.readOld);
+
+            // Beside it only hidden temporaries, which no load reads; they are cleared so that
+            // the next kill is judged alone.
             for (const std::string& name : entriesOf(dir.path())) {
                 if (name == store.fileName)
                     continue;
@@ -172,14 +182,6 @@ namespace {
                               << name;
                 return statistics;
             }
-            const int generation = store.generationOf(path);
-            if (generation < 0) {
-                ADD_FAILURE() << "after kill " << statistics.kills
-                              << " the file reads as neither the old nor the new content ("
-                              << files::readFile(path).size() << " bytes)";
-                return statistics;
-            }
-            ++(generation ? statistics.readNew : statistics.readOld);
         }
         return statistics;
     }
