@@ -437,30 +437,41 @@ void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summ
             for (int rep = 0; rep < options.reps && !failed; ++rep) {
                 loader.waitUntilAllFinished(); // the disk write that follows an answer
                 loader.clearThumbnailCache();
-                auto begin = Clock::now();
-                auto image = load(loader, Road::thumbnail, path, 360);
-                o.push_back(since(begin));
-                if (!image) {
-                    reportUndecodable(path, "grid thumbnail");
-                    failed = true;
-                    break;
-                }
-                begin = Clock::now();
-                if (turboDecode(path, 360, buffer))
-                    t.push_back(since(begin));
-                if (haveDjpeg) {
-                    if (auto s = timeProcess(
-                            { options.djpeg, "-scale", "1/8", "-outfile", "/dev/null", path }))
-                        d.push_back(*s);
-                    else
-                        ++peerFailures;
-                }
-                if (haveVips) {
-                    if (auto s = timeProcess({ options.vips, "--vips-concurrency=1", "-s", "360",
-                            "-o", vipsOut + "/%s.jpg", path }))
-                        v.push_back(*s);
-                    else
-                        ++peerFailures;
+                // The contestants take turns at going first.
+                for (int turn = 0; turn < 4 && !failed; ++turn) {
+                    const auto begin = Clock::now();
+                    switch ((turn + rep) % 4) {
+                    case 0:
+                        if (!load(loader, Road::thumbnail, path, 360)) {
+                            reportUndecodable(path, "grid thumbnail");
+                            failed = true;
+                        } else {
+                            o.push_back(since(begin));
+                        }
+                        break;
+                    case 1:
+                        if (turboDecode(path, 360, buffer))
+                            t.push_back(since(begin));
+                        break;
+                    case 2:
+                        if (!haveDjpeg)
+                            break;
+                        if (auto s = timeProcess(
+                                { options.djpeg, "-scale", "1/8", "-outfile", "/dev/null", path }))
+                            d.push_back(*s);
+                        else
+                            ++peerFailures;
+                        break;
+                    case 3:
+                        if (!haveVips)
+                            break;
+                        if (auto s = timeProcess({ options.vips, "--vips-concurrency=1", "-s",
+                                "360", "-o", vipsOut + "/%s.jpg", path }))
+                            v.push_back(*s);
+                        else
+                            ++peerFailures;
+                        break;
+                    }
                 }
             }
             loader.waitUntilAllFinished();
@@ -532,18 +543,26 @@ void runPreview(const Options& options, const std::vector<std::string>& jpegs, S
     std::vector<uint8_t> buffer;
     for (const auto& path : jpegs) {
         std::vector<double> o, t;
-        for (int rep = 0; rep < options.reps; ++rep) {
+        bool failed = false;
+        for (int rep = 0; rep < options.reps && !failed; ++rep) {
             loader.clearThumbnailCache(); // also the memory preview cache
-            auto begin = Clock::now();
-            if (!turboDecode(path, 2400, buffer))
-                break;
-            t.push_back(since(begin));
-            begin = Clock::now();
-            auto image = load(loader, Road::preview, path, 2400);
-            o.push_back(since(begin));
-            if (!image) {
-                reportUndecodable(path, "editor preview");
-                break;
+            // Each goes first every other time, so neither gains from the other's warm caches.
+            for (int turn = 0; turn < 2; ++turn) {
+                const auto begin = Clock::now();
+                if ((turn + rep) % 2 == 0) {
+                    if (!turboDecode(path, 2400, buffer)) {
+                        failed = true;
+                        break;
+                    }
+                    t.push_back(since(begin));
+                } else {
+                    if (!load(loader, Road::preview, path, 2400)) {
+                        reportUndecodable(path, "editor preview");
+                        failed = true;
+                        break;
+                    }
+                    o.push_back(since(begin));
+                }
             }
         }
         if (o.size() != t.size() || o.empty())
@@ -568,18 +587,25 @@ void runHeic(const Options& options, const std::vector<std::string>& heics, Summ
     int counted = 0;
     for (const auto& path : heics) {
         std::vector<double> o, p;
-        for (int rep = 0; rep < options.reps; ++rep) {
+        bool failed = false;
+        for (int rep = 0; rep < options.reps && !failed; ++rep) {
             loader.clearThumbnailCache();
-            auto begin = Clock::now();
-            if (!heifDecode(path))
-                break;
-            p.push_back(since(begin));
-            begin = Clock::now();
-            auto image = load(loader, Road::preview, path, 2400);
-            o.push_back(since(begin));
-            if (!image) {
-                reportUndecodable(path, "HEIC preview");
-                break;
+            for (int turn = 0; turn < 2; ++turn) {
+                const auto begin = Clock::now();
+                if ((turn + rep) % 2 == 0) {
+                    if (!heifDecode(path)) {
+                        failed = true;
+                        break;
+                    }
+                    p.push_back(since(begin));
+                } else {
+                    if (!load(loader, Road::preview, path, 2400)) {
+                        reportUndecodable(path, "HEIC preview");
+                        failed = true;
+                        break;
+                    }
+                    o.push_back(since(begin));
+                }
             }
         }
         if (o.size() != p.size() || o.empty())

@@ -9,6 +9,7 @@
 #include "render/PhotoPipeline.h"
 #include "scan/PhotoScanner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,8 +91,16 @@ ModelServices ModelServices::completedWithStandard() const
 void removePhotoFile(const std::string& path)
 {
     std::optional<files::FileStat> stat = files::stat(path, false);
-    if (!stat)
+    if (!stat) {
+        // Only a file that is really gone counts as deleted; one we may not look at is still
+        // on disk and must be reported as a failure.
+        struct ::stat info;
+        if (::lstat(path.c_str(), &info) != 0 && errno != ENOENT && errno != ENOTDIR) {
+            int code = errno;
+            throw FileError(std::generic_category().message(code), code);
+        }
         return;
+    }
     if (stat->type != files::EntryType::regular && stat->type != files::EntryType::symlink) {
         // The file manager's remove would wipe a folder that took the photo's place, with
         // everything in it. Refuse anything that is not a plain file or a link.

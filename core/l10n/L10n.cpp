@@ -71,9 +71,26 @@ std::string L10n::t(std::string_view key)
     return std::string(found != table.end() ? found->second : key);
 }
 
+namespace {
+
+    // Chinese counts have no plural; English ones do. A count of exactly one takes the singular
+    // of the few texts that are nothing but a count of photos.
+    std::string_view englishSingular(std::string_view english)
+    {
+        if (english == "%@ photos")
+            return "%@ photo";
+        return {};
+    }
+
+} // namespace
+
 std::string L10n::format(std::string_view key, std::initializer_list<std::string_view> args)
 {
-    const std::string text = t(key);
+    std::string text = t(key);
+    if (args.size() == 1 && *args.begin() == "1" && language() == AppLanguage::english) {
+        if (std::string_view singular = englishSingular(text); !singular.empty())
+            text = singular;
+    }
     std::string result;
     result.reserve(text.size());
     // Placeholders are found in the text itself, never in what was put in, so a name that

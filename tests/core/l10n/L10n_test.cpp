@@ -215,6 +215,11 @@ namespace {
             { "%@：%@", { "a" }, "a：%@", "a: %@" },
             { "已应用「%@」", { "x", "y" }, "已应用「x」", "Applied “x”" },
             { "%@ 张", {}, "%@ 张", "%@ photos" },
+            // English counts of one photo are singular; Chinese has no plural.
+            { "%@ 张", { "1" }, "1 张", "1 photo" },
+            { "共 %@ 张", { "1" }, "共 1 张", "1 photo" },
+            { "共 %@ 张", { "12" }, "共 12 张", "12 photos" },
+            { "导出 %@ 张", { "1" }, "导出 1 张", "Export 1" },
             // A name that itself contains "%@" is shown as typed.
             { "%@：%@", { "a%@b", "c" }, "a%@b：c", "a%@b: c" },
             { "已应用「%@」", { "%@" }, "已应用「%@」", "Applied “%@”" },
