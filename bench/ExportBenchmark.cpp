@@ -285,11 +285,11 @@ void BM_ExportJobStages(benchmark::State& state)
     for (auto _ : state) {
         norvane::Image decoded, rendered;
         decode = seconds([&] { decoded = norvane::ImageSource::decodeFile(files[0]); });
+        // As the export does it: the decoded bitmap is given up to the render.
         render = seconds([&] {
-            rendered = *norvane::PhotoPipeline::render(
-                norvane::PhotoPipeline::apply(edit, norvane::RenderImage(decoded)), 1);
+            rendered = *norvane::PhotoPipeline::renderConsuming(
+                norvane::PhotoPipeline::apply(edit, norvane::RenderImage(std::move(decoded))), 1);
         });
-        decoded = {};
         const int64_t target = norvane::ExportEncoder::targetBytes(
             rendered.width(), rendered.height(), norvane::ExportQualityTier::standard);
         norvane::ExportEncoder encoder;

@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -666,6 +667,15 @@ int memoryChild(const Options& options)
 
 // ---- Export (a child process too) --------------------------------------------------------------
 
+/// CPU seconds this process has used, user and system.
+std::pair<double, double> cpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return { seconds(usage.ru_utime), seconds(usage.ru_stime) };
+}
+
 double runFloor(const std::vector<std::string>& files, int workers, int& failures)
 {
     std::atomic<std::size_t> next { 0 };
@@ -702,8 +712,12 @@ int exportChild(const Options& options)
     norvane::ExportReport report;
     double peak = 0, before = 0;
     int floorFailures = 0, magickFailures = 0;
+    std::pair<double, double> floorCpu {}, ourCpu {};
     for (int round = 0; round < rounds; ++round) {
+        auto cpuBefore = cpuSeconds();
         floorTimes.push_back(runFloor(files, workers, floorFailures));
+        auto cpuAfter = cpuSeconds();
+        floorCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
 
         const std::string out = options.work + "/export-ours";
         std::filesystem::remove_all(out);
@@ -716,10 +730,13 @@ int exportChild(const Options& options)
         norvane::PhotoPipeline::clearRenderCaches();
         before = peakResidentMegabytes("VmRSS:");
         resetPeakResident();
+        cpuBefore = cpuSeconds();
         const auto begin = Clock::now();
         report = norvane::ExportEngine::exportPhotos(requests, norvane::ExportFormat::jpeg,
             norvane::ExportQualityTier::standard, workers, nullptr, nullptr);
         ourTimes.push_back(since(begin));
+        cpuAfter = cpuSeconds();
+        ourCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
         peak = std::max(peak, peakResidentMegabytes());
         std::filesystem::remove_all(out);
 
@@ -760,6 +777,9 @@ int exportChild(const Options& options)
         report.failures.size(),
         report.successes ? double(report.totalBytes) / report.successes / 1e6 : 0.0, peak,
         perWorker);
+    std::printf("  CPU per photo (user + system): ours %.0f + %.0f ms, floor %.0f + %.0f ms\n",
+        1000 * ourCpu.first / files.size(), 1000 * ourCpu.second / files.size(),
+        1000 * floorCpu.first / files.size(), 1000 * floorCpu.second / files.size());
     if (floorFailures || magickFailures)
         std::printf("  floor jobs failed: %d, ImageMagick jobs failed: %d\n", floorFailures,
             magickFailures);

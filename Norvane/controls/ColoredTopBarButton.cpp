@@ -22,13 +22,7 @@ void ColoredTopBarButton::setColor(ThemeColor color)
 LabelStyle ColoredTopBarButton::labelStyle() const
 {
     LabelStyle style;
-    style.iconPoints = 12;
-    style.titlePoints = 12;
     style.titleWeight = FontWeight::semibold;
-    style.spacing = 6;
-    style.paddingX = 11;
-    style.paddingY = 7;
-    style.cornerRadius = 8;
     style.text = Theme::white(0.94);
     style.fill = m_color.resolve();
     style.outline = Theme::white(0.2);

@@ -49,12 +49,6 @@ void FilterChip::setSelected(bool isSelected)
 LabelStyle FilterChip::labelStyle() const
 {
     LabelStyle style;
-    style.titlePoints = 12;
-    style.titleWeight = FontWeight::medium;
-    style.trailingPoints = 10.5;
-    style.trailingWeight = FontWeight::medium;
-    style.trailingOpacity = 0.68;
-    style.spacing = 6;
     style.paddingX = 10;
     style.paddingY = 6;
     style.cornerRadius = 7;

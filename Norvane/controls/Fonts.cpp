@@ -58,24 +58,14 @@ void Fonts::installApplicationFont()
         QGuiApplication::setFont(font(13, FontWeight::regular));
 }
 
-namespace {
-
-    /// A whole-pixel font `factor` times the wanted size, to be drawn scaled by 1/factor.
-    struct ScaledFont {
-        QFont font;
-        double factor;
-    };
-
-    ScaledFont scaledFont(double points, FontWeight weight)
-    {
-        if (std::abs(points - std::round(points)) < 1e-6)
-            return { Fonts::font(points, weight), 1.0 };
-        // Quarter points become whole pixels at four times the size.
-        constexpr double factor = 4.0;
-        return { Fonts::font(std::round(points * factor), weight), factor };
-    }
-
-} // namespace
+Fonts::ScaledFont Fonts::scaledFont(double points, FontWeight weight)
+{
+    if (std::abs(points - std::round(points)) < 1e-6)
+        return { font(points, weight), 1.0 };
+    // Quarter points become whole pixels at four times the size.
+    constexpr double factor = 4.0;
+    return { font(std::round(points * factor), weight), factor };
+}
 
 double Fonts::textWidth(const QString& text, double points, FontWeight weight)
 {
@@ -86,6 +76,8 @@ double Fonts::textWidth(const QString& text, double points, FontWeight weight)
 QString Fonts::elidedText(
     const QString& text, double points, FontWeight weight, Qt::TextElideMode mode, double width)
 {
+    if (textWidth(text, points, weight) <= width)
+        return text;
     const ScaledFont scaled = scaledFont(points, weight);
     return QFontMetricsF(scaled.font).elidedText(text, mode, width * scaled.factor);
 }

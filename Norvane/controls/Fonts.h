@@ -29,7 +29,7 @@ public:
     /// Width of `text` at exactly `points`.
     static double textWidth(const QString& text, double points, FontWeight weight);
 
-    /// `text` cut with "…" to fit `width` at exactly `points`.
+    /// `text` cut with "…" to fit `width` at exactly `points`; `text` itself when it fits.
     static QString elidedText(const QString& text, double points, FontWeight weight,
         Qt::TextElideMode mode, double width);
 
@@ -41,6 +41,14 @@ public:
     /// painter's pen.
     static void drawText(QPainter& painter, const QRectF& rect, int flags, const QString& text,
         double points, FontWeight weight);
+
+    /// A whole-pixel font `factor` times the wanted size: text laid out in it and drawn scaled
+    /// by 1/factor keeps a fractional size.
+    struct ScaledFont {
+        QFont font;
+        double factor;
+    };
+    static ScaledFont scaledFont(double points, FontWeight weight);
 
     /// The family every interface text is drawn in.
     static QString family();

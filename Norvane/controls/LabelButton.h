@@ -9,7 +9,8 @@
 
 namespace norvane {
 
-/// What a labelled button looks like at one moment, with its colours already resolved.
+/// What a labelled button looks like at one moment, with its colours already resolved. The
+/// measures default to those of a top-bar button.
 struct LabelStyle {
     double iconPoints = 12;
     double titlePoints = 12;
@@ -27,6 +28,19 @@ struct LabelStyle {
     double opacity = 1.0; ///< of the whole label, fill and outline included
     bool elides = true; ///< cut the title to one line with "…" when narrow
     bool wraps = false; ///< break the title into lines when narrow (instead of eliding)
+
+    /// The measures of the small buttons beside the editor's controls (actions, statuses).
+    static LabelStyle compact()
+    {
+        LabelStyle style;
+        style.iconPoints = 10.5;
+        style.titlePoints = 11;
+        style.spacing = 5;
+        style.paddingX = 9;
+        style.paddingY = 6;
+        style.cornerRadius = 7;
+        return style;
+    }
 };
 
 /// The painted push button the labelled controls share: a row of a symbol, a title and an
@@ -62,7 +76,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    /// Called when something that changes the size hint changed.
+    /// Called when something that changes the size hint or the painting changed.
     void contentChanged();
 
 private:

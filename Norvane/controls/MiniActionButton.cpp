@@ -16,14 +16,7 @@ MiniActionButton::MiniActionButton(const QString& title, const QString& icon, bo
 
 LabelStyle MiniActionButton::labelStyle() const
 {
-    LabelStyle style;
-    style.iconPoints = 10.5;
-    style.titlePoints = 11;
-    style.titleWeight = FontWeight::medium;
-    style.spacing = 5;
-    style.paddingX = 9;
-    style.paddingY = 6;
-    style.cornerRadius = 7;
+    LabelStyle style = LabelStyle::compact();
     style.text = Theme::textPrimary();
     style.fill = Theme::field();
     style.outline = Theme::border();

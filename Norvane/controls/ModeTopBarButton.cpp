@@ -85,10 +85,7 @@ LabelStyle ModeTopBarButton::labelStyle() const
     style.iconPoints = 13;
     style.titlePoints = 14;
     style.titleWeight = FontWeight::bold;
-    style.spacing = 6;
     style.paddingX = 12;
-    style.paddingY = 7;
-    style.cornerRadius = 8;
     style.text = mode.text;
     style.fill = mode.fill;
     style.opacity = mode.opacity;

@@ -27,12 +27,8 @@ void SplitTopBarButton::SegmentButton::setSegment(Segment segment)
 LabelStyle SplitTopBarButton::SegmentButton::labelStyle() const
 {
     LabelStyle style;
-    style.iconPoints = 12;
-    style.titlePoints = 12;
-    style.titleWeight = FontWeight::medium;
     style.spacing = 5;
     style.paddingX = 10;
-    style.paddingY = 7;
     style.cornerRadius = 0;
     style.text = Theme::textPrimary();
     style.opacity = isEnabled() ? 1.0 : 0.34;

@@ -50,14 +50,7 @@ void StatusButton::setColor(ThemeColor color)
 
 LabelStyle StatusButton::labelStyle() const
 {
-    LabelStyle style;
-    style.iconPoints = 10.5;
-    style.titlePoints = 11;
-    style.titleWeight = FontWeight::medium;
-    style.spacing = 5;
-    style.paddingX = 9;
-    style.paddingY = 6;
-    style.cornerRadius = 7;
+    LabelStyle style = LabelStyle::compact();
     style.text = m_isActive ? Theme::black(0.84) : Theme::textSecondary();
     style.fill = m_isActive ? m_color.resolve() : Theme::field();
     style.outline = m_isActive ? QColor(Qt::transparent) : Theme::border();

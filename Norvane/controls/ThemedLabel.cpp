@@ -71,7 +71,7 @@ QSize ThemedLabel::minimumSizeHint() const
 
 QString ThemedLabel::displayedText() const
 {
-    if (m_elide == Qt::ElideNone || Fonts::textWidth(m_text, m_points, m_weight) <= width())
+    if (m_elide == Qt::ElideNone)
         return m_text;
     return Fonts::elidedText(m_text, m_points, m_weight, m_elide, width());
 }

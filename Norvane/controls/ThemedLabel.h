@@ -32,6 +32,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    double points() const { return m_points; }
+    FontWeight weight() const { return m_weight; }
+    ThemeColor color() const { return m_color; }
+    Qt::Alignment alignment() const { return m_alignment; }
+
 private:
     QString m_text;
     double m_points;

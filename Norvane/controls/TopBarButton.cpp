@@ -26,13 +26,6 @@ void TopBarButton::setProminent(bool isProminent)
 LabelStyle TopBarButton::labelStyle() const
 {
     LabelStyle style;
-    style.iconPoints = 12;
-    style.titlePoints = 12;
-    style.titleWeight = FontWeight::medium;
-    style.spacing = 6;
-    style.paddingX = 11;
-    style.paddingY = 7;
-    style.cornerRadius = 8;
     style.text = m_isProminent ? Theme::black(0.86) : Theme::textPrimary();
     style.fill = m_isProminent ? Theme::accent() : Theme::panelRaised();
     style.outline = m_isProminent ? QColor(Qt::transparent) : Theme::border();

@@ -155,7 +155,7 @@ bool QtPlatformServices::hasModalWindow() const
     return QApplication::activeModalWidget() != nullptr;
 }
 
-bool QtPlatformServices::isTextInputFocused() const
+bool QtPlatformServices::textInputHasFocus()
 {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
@@ -165,7 +165,7 @@ bool QtPlatformServices::isTextInputFocused() const
         return true;
     if (auto* combo = qobject_cast<QComboBox*>(focus))
         return combo->isEditable();
-    return false;
+    return focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 } // namespace norvane

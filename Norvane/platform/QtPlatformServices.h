@@ -39,7 +39,11 @@ public:
     void revealInFileManager(const std::vector<std::string>& paths) override;
     void openInFileManager(const std::string& folder) override;
     bool hasModalWindow() const override;
-    bool isTextInputFocused() const override;
+    bool isTextInputFocused() const override { return textInputHasFocus(); }
+
+    /// Whether keys typed now belong to a text input (a line edit, a text editor, a spin box,
+    /// an editable combo box, or any widget taking input-method text) rather than to the window.
+    static bool textInputHasFocus();
 
     /// The window a chooser is made modal to: the active window, if any.
     static QWidget* dialogParent();

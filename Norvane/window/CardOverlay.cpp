@@ -70,12 +70,6 @@ CardOverlay::CardOverlay(QWidget* parent, double maxCardWidth, double backdropOp
 
 CardOverlay::~CardOverlay() = default;
 
-void CardOverlay::setMaxCardWidth(double width)
-{
-    m_maxCardWidth = width;
-    relayoutCard();
-}
-
 QRect CardOverlay::cardGeometry() const { return m_card->geometry(); }
 
 void CardOverlay::followParentSize()

@@ -27,10 +27,6 @@ public:
     /// The card widget, whose children are the content.
     QWidget* card() const { return m_card; }
 
-    double maxCardWidth() const { return m_maxCardWidth; }
-    void setMaxCardWidth(double width);
-    double backdropOpacity() const { return m_backdropOpacity; }
-
     /// Where the card lies in overlay coordinates.
     QRect cardGeometry() const;
 
@@ -41,9 +37,6 @@ public:
     virtual bool handleEscape() { return false; }
     /// A click on the backdrop outside the card. The default does nothing.
     virtual void backdropClicked() { }
-    /// Whether photo keys must not reach the model while this card is up. Cards that only
-    /// inform (a progress card) return false.
-    virtual bool blocksKeys() const { return true; }
 
     /// The topmost visible card among the direct children of `root` (the one raised last), or
     /// null.

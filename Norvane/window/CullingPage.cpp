@@ -35,10 +35,12 @@ namespace {
 
     QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
-    /// Whether a drag carries a file location at all; what it names is the model's to judge.
-    bool carriesFiles(const QMimeData* mime)
+    /// Whether a drag offers a file location at all (what it names is the model's to judge) as
+    /// a copy. Only a copy is ever taken: a move would let the source delete the original file.
+    bool offersFileCopy(const QDropEvent& event)
     {
-        if (!mime || !mime->hasUrls())
+        const QMimeData* mime = event.mimeData();
+        if (!mime || !mime->hasUrls() || !(event.possibleActions() & Qt::CopyAction))
             return false;
         const QList<QUrl> urls = mime->urls();
         return std::any_of(
@@ -203,12 +205,6 @@ void CullingPage::ensureCurrent() const
 {
     if (m_dirty)
         const_cast<CullingPage*>(this)->refresh();
-}
-
-void CullingPage::refreshNow()
-{
-    refresh();
-    m_grid->reloadNow();
 }
 
 void CullingPage::refresh()
@@ -390,8 +386,7 @@ void CullingPage::setDropTargeted(bool targeted)
 
 void CullingPage::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Only a copy is ever taken: a move would let the source delete the original file.
-    if (!carriesFiles(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+    if (!offersFileCopy(*event)) {
         event->ignore();
         return;
     }
@@ -402,7 +397,7 @@ void CullingPage::dragEnterEvent(QDragEnterEvent* event)
 
 void CullingPage::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!carriesFiles(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+    if (!offersFileCopy(*event)) {
         event->ignore();
         return;
     }
@@ -419,7 +414,7 @@ void CullingPage::dragLeaveEvent(QDragLeaveEvent* event)
 void CullingPage::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
-    if (!carriesFiles(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+    if (!offersFileCopy(*event)) {
         event->ignore();
         return;
     }

@@ -84,10 +84,6 @@ public:
     CullingPageDropHint* dropHint() const { return m_dropHint; }
     QWidget* libraryColumn() const { return m_library; }
 
-    /// Brings the chips and the content up to date with the model now (otherwise that happens
-    /// on the next turn of the event loop after a change).
-    void refreshNow();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

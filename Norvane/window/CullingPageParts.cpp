@@ -120,7 +120,6 @@ LabelStyle CullingPageTextButton::labelStyle() const
 {
     LabelStyle style;
     style.titlePoints = 11;
-    style.titleWeight = FontWeight::medium;
     style.paddingX = 0;
     style.paddingY = 0;
     style.cornerRadius = 0;

@@ -1,11 +1,10 @@
 #include "DeleteOptionsOverlay.h"
 
 #include "CardActionButton.h"
+#include "RoundIconButton.h"
 #include "SymbolView.h"
 #include "WrappingLabel.h"
 
-#include "Norvane/controls/Icons.h"
-#include "Norvane/controls/Painting.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
 
@@ -13,47 +12,13 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace norvane {
 
 namespace {
 
     QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-    constexpr int closeSide = 24;
-
-    /// The round close button in the card's leading corner.
-    class CloseButton : public QAbstractButton {
-    public:
-        explicit CloseButton(QWidget* parent)
-            : QAbstractButton(parent)
-        {
-            setFocusPolicy(Qt::NoFocus);
-            setFixedSize(closeSide, closeSide);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setOpacity(isDown() ? 0.8 : 1.0);
-            painter.setPen(QPen(Theme::border(), 1.0));
-            painter.setBrush(Theme::field());
-            painter.drawEllipse(painting::strokeRect(QRectF(rect())));
-            Icons::paint(
-                painter, QRectF(rect()), QStringLiteral("xmark"), 11, Theme::textSecondary());
-        }
-        bool hitButton(const QPoint& pos) const override
-        {
-            const QPointF d = QPointF(pos) - QRectF(rect()).center();
-            return std::hypot(d.x(), d.y()) <= closeSide / 2.0;
-        }
-    };
 
     CardButtonLook removeLook()
     {
@@ -86,7 +51,8 @@ DeleteOptionsOverlay::DeleteOptionsOverlay(AppModel* model, QWidget* parent)
     contentLayout()->setAlignment(Qt::Alignment());
 
     auto* closeRow = new QHBoxLayout;
-    m_close = new CloseButton(card());
+    m_close
+        = new RoundIconButton(QStringLiteral("xmark"), 11, ThemeRole::textSecondary, 24, card());
     connect(m_close, &QAbstractButton::clicked, this, [this] { close(); });
     closeRow->addWidget(m_close);
     closeRow->addStretch(1);

@@ -4,13 +4,10 @@
 
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/KeyPress.h"
+#include "Norvane/platform/QtPlatformServices.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QThread>
 
 namespace norvane {
@@ -41,17 +38,6 @@ void KeyMonitor::remove()
     m_window = nullptr;
 }
 
-bool KeyMonitor::isTextInputFocused()
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
-        || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
-        return true;
-    return focus->testAttribute(Qt::WA_InputMethodEnabled);
-}
-
 bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window || event->type() != QEvent::KeyPress)
@@ -61,7 +47,7 @@ bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
     // A menu or a modal box has the keys, even if the event came to this window.
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return false;
-    if (isTextInputFocused())
+    if (QtPlatformServices::textInputHasFocus())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // A modifier pressed alone is no key-down of its own (it only changes the flags).

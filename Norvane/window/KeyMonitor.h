@@ -26,14 +26,9 @@ public:
     /// Watches `window`; a second call moves the watch.
     void install(QWindow* window);
     void remove();
-    QWindow* watchedWindow() const { return m_window; }
 
     /// Times the model was asked, for checks that a key is handed over exactly once.
     int modelCallCount() const { return m_modelCalls; }
-
-    /// Whether keys typed now belong to a text input (a line edit, a text editor, a spin box, or
-    /// any widget taking text input) rather than to the window.
-    static bool isTextInputFocused();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -344,13 +344,13 @@ QWidget* LightboxView::emptyState()
     auto* text = new WrappingLabel(
         qs(L10n::t("打开过的文件夹会显示在这个灯箱里，之后点一下就能继续选片。")), 12,
         FontWeight::regular, ThemeRole::textSecondary, panel);
-    text->setTextAlignment(Qt::AlignHCenter);
+    text->setAlignment(Qt::AlignHCenter);
     text->setMaximumTextWidth(460);
     layout->addWidget(text);
     layout->addSpacing(2);
     auto* hint = new WrappingLabel(qs(L10n::t("灯箱只接受文件夹；单张照片请到选片页右边拖入。")),
         11, FontWeight::regular, ThemeRole::textTertiary, panel);
-    hint->setTextAlignment(Qt::AlignHCenter);
+    hint->setAlignment(Qt::AlignHCenter);
     layout->addWidget(hint);
     layout->addStretch(1);
     return panel;

@@ -26,7 +26,6 @@ public:
     /// Where the content's origin lies in the viewport (minus the scroll position); the band's
     /// points are content coordinates.
     void setContentOrigin(QPointF origin);
-    QPointF contentOrigin() const { return m_origin; }
 
     /// The band as drawn in viewport coordinates; none when nothing is drawn.
     std::optional<QRectF> drawnRect() const;

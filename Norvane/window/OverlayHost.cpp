@@ -139,14 +139,12 @@ std::vector<int> OverlayHost::stackedLayers() const
 
 void OverlayHost::fadeIn(QWidget* widget)
 {
-    if (m_fadeMs <= 0)
-        return;
     // The effect re-renders the overlay on every frame, so it lives only for the fade.
     auto* effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(0.0);
     widget->setGraphicsEffect(effect);
     auto* animation = new QPropertyAnimation(effect, "opacity", effect);
-    animation->setDuration(m_fadeMs);
+    animation->setDuration(fadeMilliseconds);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
@@ -160,7 +158,7 @@ void OverlayHost::fadeIn(QWidget* widget)
 
 void OverlayHost::fadeOut(QWidget* widget)
 {
-    if (m_fadeMs <= 0 || !widget->isVisible() || widget->size().isEmpty())
+    if (!widget->isVisible() || widget->size().isEmpty())
         return;
     widget->setGraphicsEffect(nullptr);
     auto* ghost = new FadeGhost(widget->grab(), m_root);
@@ -168,7 +166,7 @@ void OverlayHost::fadeOut(QWidget* widget)
     ghost->show();
     ghost->raise();
     auto* animation = new QVariantAnimation(ghost);
-    animation->setDuration(m_fadeMs);
+    animation->setDuration(fadeMilliseconds);
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);

@@ -22,6 +22,8 @@ class OverlayHost : public QObject {
 public:
     using Maker = std::function<QWidget*(QWidget* parent)>;
 
+    static constexpr int fadeMilliseconds = 150;
+
     explicit OverlayHost(QWidget* root);
 
     /// A slot created while `isPresent()` holds. A maker may return null (nothing to show).
@@ -40,9 +42,6 @@ public:
     /// The z-indices of the overlays present, bottom to top as stacked in the root.
     std::vector<int> stackedLayers() const;
 
-    /// Fades take this long; 0 turns them off.
-    void setFadeDuration(int milliseconds) { m_fadeMs = milliseconds; }
-
 private:
     struct Slot {
         int z = 0;
@@ -60,7 +59,6 @@ private:
 
     QWidget* m_root;
     std::vector<Slot> m_slots; ///< sorted by z
-    int m_fadeMs = 150;
 };
 
 } // namespace norvane

@@ -155,8 +155,6 @@ void PhotoGrid::ensureCurrent() const
         const_cast<PhotoGrid*>(this)->reload();
 }
 
-void PhotoGrid::reloadNow() { reload(); }
-
 void PhotoGrid::reload()
 {
     m_dirty = false;

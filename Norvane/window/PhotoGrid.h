@@ -73,10 +73,6 @@ public:
     /// The scroll position that centres a shown photo's cell, clamped to the scroll range.
     int centredScrollValue(std::size_t index) const;
 
-    /// Re-reads the list from the model now (otherwise it is re-read on the next turn of the
-    /// event loop after a change).
-    void reloadNow();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

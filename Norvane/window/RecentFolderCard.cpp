@@ -1,5 +1,7 @@
 #include "RecentFolderCard.h"
 
+#include "RoundIconButton.h"
+
 #include "Norvane/controls/Fonts.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
@@ -10,7 +12,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace norvane {
 
@@ -34,36 +35,14 @@ namespace {
 
     QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-    /// The round trash button over the card's corner.
-    class TrashButton : public QAbstractButton {
-    public:
-        explicit TrashButton(QWidget* parent)
-            : QAbstractButton(parent)
-        {
-            setFocusPolicy(Qt::NoFocus);
-            setFixedSize(trashSide, trashSide);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setOpacity(isDown() ? pressedOpacity : 1.0);
-            const QRectF circle = painting::strokeRect(QRectF(rect()));
-            painter.setPen(QPen(Theme::border(), 1.0));
-            painter.setBrush(Theme::field());
-            painter.drawEllipse(circle);
-            Icons::paint(
-                painter, QRectF(rect()), QStringLiteral("trash"), 10, Theme::textTertiary());
-        }
-        // Only the circle is the button.
-        bool hitButton(const QPoint& pos) const override
-        {
-            const QPointF d = QPointF(pos) - QRectF(rect()).center();
-            return std::hypot(d.x(), d.y()) <= trashSide / 2.0;
-        }
-    };
+    /// One line of text, vertically centred in `box`.
+    void drawLine(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
+        const QString& text, double points, FontWeight weight, const QColor& color)
+    {
+        painter.setPen(color);
+        Fonts::drawText(
+            painter, box, alignment | Qt::AlignVCenter | Qt::TextSingleLine, text, points, weight);
+    }
 
 } // namespace
 
@@ -73,7 +52,8 @@ RecentFolderCard::RecentFolderCard(RecentFolder folder, QString dateText,
     , m_folder(std::move(folder))
     , m_dateText(std::move(dateText))
     , m_open(std::move(open))
-    , m_trash(new TrashButton(this))
+    , m_trash(new RoundIconButton(
+          QStringLiteral("trash"), 10, ThemeRole::textTertiary, trashSide, this))
 {
     setFocusPolicy(Qt::NoFocus);
     // Three cards share a row equally whatever their texts.
@@ -104,20 +84,14 @@ double RecentFolderCard::textColumnWidth() const
 
 QString RecentFolderCard::displayedName() const
 {
-    const QString name = qs(m_folder.name);
-    const double available = textColumnWidth();
-    if (Fonts::textWidth(name, namePoints, FontWeight::semibold) <= available)
-        return name;
-    return Fonts::elidedText(name, namePoints, FontWeight::semibold, Qt::ElideRight, available);
+    return Fonts::elidedText(
+        qs(m_folder.name), namePoints, FontWeight::semibold, Qt::ElideRight, textColumnWidth());
 }
 
 QString RecentFolderCard::displayedPath() const
 {
-    const QString path = qs(m_folder.path);
-    const double available = textColumnWidth();
-    if (Fonts::textWidth(path, pathPoints, FontWeight::regular) <= available)
-        return path;
-    return Fonts::elidedText(path, pathPoints, FontWeight::regular, Qt::ElideMiddle, available);
+    return Fonts::elidedText(
+        qs(m_folder.path), pathPoints, FontWeight::regular, Qt::ElideMiddle, textColumnWidth());
 }
 
 QSize RecentFolderCard::sizeHint() const { return QSize(220, minimumCardHeight); }
@@ -148,15 +122,11 @@ void RecentFolderCard::paintEvent(QPaintEvent*)
     const double textWidth = textColumnWidth();
     const double nameLine = Fonts::lineHeight(namePoints);
     const double pathLine = Fonts::lineHeight(pathPoints);
-    painter.setPen(Theme::textPrimary());
     // A little wider than measured: the last glyph's overhang must not be clipped.
-    Fonts::drawText(painter, QRectF(textX, padding, textWidth + 2, nameLine),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayedName(), namePoints,
-        FontWeight::semibold);
-    painter.setPen(Theme::textTertiary());
-    Fonts::drawText(painter, QRectF(textX, padding + nameLine + nameGap, textWidth + 2, pathLine),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, displayedPath(), pathPoints,
-        FontWeight::regular);
+    drawLine(painter, QRectF(textX, padding, textWidth + 2, nameLine), Qt::AlignLeft,
+        displayedName(), namePoints, FontWeight::semibold, Theme::textPrimary());
+    drawLine(painter, QRectF(textX, padding + nameLine + nameGap, textWidth + 2, pathLine),
+        Qt::AlignLeft, displayedPath(), pathPoints, FontWeight::regular, Theme::textTertiary());
 
     // Bottom row: the photo count, then the date at the trailing edge.
     const double rowTop = tile.bottom() + rowSpacing;
@@ -166,19 +136,13 @@ void RecentFolderCard::paintEvent(QPaintEvent*)
     const double dateWidth
         = std::min(Fonts::textWidth(m_dateText, datePoints, FontWeight::regular) + 1, inner);
     const double countWidth = std::max(inner - dateWidth - 6, 0.0);
-    QString count = photoCountText();
-    if (Fonts::textWidth(count, countPoints, FontWeight::medium) > countWidth)
-        count
-            = Fonts::elidedText(count, countPoints, FontWeight::medium, Qt::ElideRight, countWidth);
-    painter.setPen(Theme::textSecondary());
-    Fonts::drawText(painter, QRectF(padding, rowTop, countWidth + 2, rowHeight),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count, countPoints,
-        FontWeight::medium);
-    painter.setPen(Theme::textTertiary());
-    Fonts::drawText(painter,
+    const QString count = Fonts::elidedText(
+        photoCountText(), countPoints, FontWeight::medium, Qt::ElideRight, countWidth);
+    drawLine(painter, QRectF(padding, rowTop, countWidth + 2, rowHeight), Qt::AlignLeft, count,
+        countPoints, FontWeight::medium, Theme::textSecondary());
+    drawLine(painter,
         QRectF(bounds.width() - padding - dateWidth - 1, rowTop, dateWidth + 2, rowHeight),
-        Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_dateText, datePoints,
-        FontWeight::regular);
+        Qt::AlignRight, m_dateText, datePoints, FontWeight::regular, Theme::textTertiary());
 }
 
 } // namespace norvane

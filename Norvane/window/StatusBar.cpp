@@ -1,18 +1,15 @@
 #include "StatusBar.h"
 
 #include "Spinner.h"
+#include "SymbolView.h"
 #include "ViewText.h"
 
-#include "Norvane/controls/Fonts.h"
-#include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Theme.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-
-#include <cmath>
 
 namespace norvane {
 
@@ -24,31 +21,6 @@ namespace {
     constexpr const char* hintKey = "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   "
                                     "Ctrl+C/Ctrl+V 复制/粘贴调整   Backspace 删除废片   Ctrl+Z 撤销   "
                                     "Ctrl+O 打开";
-
-    /// The error symbol, in the default foreground colour (it has none of its own).
-    class SymbolLabel : public QWidget {
-    public:
-        SymbolLabel(const char* symbol, double points, QWidget* parent)
-            : QWidget(parent)
-            , m_symbol(symbol)
-            , m_points(points)
-        {
-            const int side = static_cast<int>(std::ceil(Icons::boxSize(points)));
-            setFixedSize(side, side);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            Icons::paint(painter, QRectF(rect()), m_symbol, m_points, Theme::textPrimary());
-        }
-
-    private:
-        QString m_symbol;
-        double m_points;
-    };
 
 } // namespace
 
@@ -75,7 +47,8 @@ StatusBar::StatusBar(AppModel* model, QWidget* parent)
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(12);
 
-    m_errorIcon = new SymbolLabel("exclamationmark.triangle.fill", 10, this);
+    m_errorIcon = new SymbolView(
+        QStringLiteral("exclamationmark.triangle.fill"), 10, ThemeRole::textPrimary, 0, this);
     row->addWidget(m_errorIcon);
     m_error = new ThemedLabel(QString(), textPoints, FontWeight::regular, ThemeRole::reject, this);
     row->addWidget(m_error, 1);

@@ -1,5 +1,6 @@
 #include "WelcomeView.h"
 
+#include "SymbolView.h"
 #include "ViewText.h"
 
 #include "Norvane/controls/Fonts.h"
@@ -103,33 +104,6 @@ namespace {
         double m_maxWidth;
     };
 
-    /// A symbol drawn at a size, in a theme colour.
-    class Symbol : public QWidget {
-    public:
-        Symbol(const QString& symbol, double points, ThemeRole color, QWidget* parent)
-            : QWidget(parent)
-            , m_symbol(symbol)
-            , m_points(points)
-            , m_color(color)
-        {
-            const int side = static_cast<int>(std::ceil(Icons::boxSize(points)));
-            setFixedSize(side, side);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            Icons::paint(painter, QRectF(rect()), m_symbol, m_points, Theme::color(m_color));
-        }
-
-    private:
-        QString m_symbol;
-        double m_points;
-        ThemeRole m_color;
-    };
-
     /// The top-bar button with every measure scaled, so it is drawn larger whole instead of
     /// being scaled (and clipped) as a picture.
     class ScaledTopBarButton : public TopBarButton {
@@ -165,7 +139,7 @@ QWidget* WelcomeView::feature(const QString& icon, const QString& text, QWidget*
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new Symbol(icon, 11, ThemeRole::accent, item));
+    row->addWidget(new SymbolView(icon, 11, ThemeRole::accent, 0, item));
     auto* label = new ThemedLabel(text, 11, FontWeight::regular, ThemeRole::textTertiary, item);
     label->setElideMode(Qt::ElideNone);
     row->addWidget(label);

@@ -5,6 +5,7 @@
 #include "imageio/SourceBytes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
@@ -80,6 +81,14 @@ namespace {
         Context(const Context&) = delete;
         Context& operator=(const Context&) = delete;
     };
+
+    // libheif's built-in limit on either side of a picture.
+    constexpr int64_t libheifDefaultSideLimit = 32768;
+
+    bool closeTo(int decoded, int declared)
+    {
+        return std::abs(int64_t(decoded) - declared) <= 2 + int64_t(declared) / 32;
+    }
 
     int64_t longSide(const heif_image_handle* h)
     {
@@ -171,9 +180,17 @@ std::optional<DecodedPicture> HeifCodec::decode(
         if (thumbnail)
             chosen = thumbnail.get();
     }
-    if (!pixelCountAllowed(
-            heif_image_handle_get_width(chosen), heif_image_handle_get_height(chosen)))
+    const int declaredWidth = heif_image_handle_get_width(chosen);
+    const int declaredHeight = heif_image_handle_get_height(chosen);
+    if (!pixelCountAllowed(declaredWidth, declaredHeight))
         return std::nullopt;
+    // libheif sizes a grid by the grid's own output size, whatever the file declares, so a grid of
+    // thousands of tile references can hide behind a tiny declared picture. Its limit (per side,
+    // before any rotation) refuses such a grid before a tile is decoded; the slack leaves room for
+    // a clean-aperture crop, and libheif's own default limit is never loosened.
+    heif_context_set_maximum_image_size_limit(context.context,
+        int(std::min<int64_t>(
+            libheifDefaultSideLimit, 2 * int64_t(std::max(declaredWidth, declaredHeight)) + 64)));
     // 0 tells libheif to decode the tiles of a grid on the calling thread.
     if (target.maxThreads > 0)
         heif_context_set_max_decoding_threads(
@@ -202,6 +219,10 @@ std::optional<DecodedPicture> HeifCodec::decode(
     if (!plane || heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8)
         return std::nullopt;
     if (stride < 0 || size_t(stride) < size_t(width) * 4 || !pixelCountAllowed(width, height))
+        return std::nullopt;
+    // A coded picture larger than the declared one is decoded whole by libheif; nothing more is
+    // done with a picture that disagrees with its declaration beyond rounding.
+    if (!closeTo(width, declaredWidth) || !closeTo(height, declaredHeight))
         return std::nullopt;
     // An opaque picture that is to be reduced is reduced straight out of libheif's buffer, which
     // spares a full-size copy (premultiplication, for alpha, must come before any reduction).

@@ -165,7 +165,8 @@ bool ImageSource::probe()
         } else if (!head.empty()) {
             found = RawCodec::probe(*m_bytes, filePath);
         }
-        if (!found || !pixelCountAllowed(found->width, found->height))
+        if (!found || !pixelCountAllowed(found->width, found->height)
+            || std::max(found->width, found->height) > maxSideLength)
             return false;
         if (found->orientation < 1 || found->orientation > 8)
             found->orientation = 1;

@@ -25,8 +25,8 @@ namespace imageio {
 /// a last resort.
 ///
 /// Bad input never throws and never crashes: a corrupt, truncated or hostile file gives a null
-/// source, a null image or absent values. A header that claims more than maxPixelCount pixels is
-/// refused before anything is allocated for it.
+/// source, a null image or absent values. A header that claims more than maxPixelCount pixels, or
+/// a side longer than maxSideLength, is refused before anything is allocated for it.
 ///
 /// Thread safety: one ImageSource is used by one thread at a time; separate sources may be used
 /// from any number of threads at once (the libraries are initialised once, thread-safely, and the
@@ -35,6 +35,9 @@ class ImageSource {
 public:
     /// The largest picture any decoder accepts (1 gigapixel).
     static constexpr long long maxPixelCount = 1'000'000'000LL;
+    /// The longest side any decoder accepts. The row-by-row decoders hold whole rows, and a
+    /// picture a gigapixel wide and one pixel high cannot be reduced by rows; libpng's own limit.
+    static constexpr long long maxSideLength = 1'000'000LL;
 
     /// Opens a file and reads its header (only the first bytes of the file are read for most
     /// formats). nullptr when the file cannot be read or is not an image any decoder accepts.

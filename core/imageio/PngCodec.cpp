@@ -4,6 +4,7 @@
 #include "imageio/SourceBytes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -49,6 +50,27 @@ namespace {
     void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
     void onWarning(png_structp, png_const_charp) { }
 
+    // libpng reports an ancillary chunk above the chunk limit as a mere warning and then allocates
+    // whatever its length field says before reading it: a file of 50 bytes could ask for 2 GiB.
+    // Every allocation of the reader goes through here. The largest block libpng needs is one row
+    // of a picture at the width limit (1,000,000 pixels of 8 bytes); a larger request fails, which
+    // libpng treats as a chunk it cannot keep, and the short file then ends the read.
+    constexpr size_t maxChunkBytes = size_t(8) << 20;
+    constexpr size_t maxAllocation = size_t(32) << 20;
+
+    png_voidp allocate(png_structp, png_alloc_size_t size)
+    {
+        return size <= maxAllocation ? std::malloc(size) : nullptr;
+    }
+    void release(png_structp, png_voidp p) { std::free(p); }
+
+    // Ancillary chunks the decoder never uses are skipped unread, so no text, EXIF or suggested
+    // palette is buffered or inflated (EXIF is read elsewhere, from the whole file).
+    constexpr png_byte ignoredChunks[] = { 't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i',
+        'T', 'X', 't', '\0', 'e', 'X', 'I', 'f', '\0', 's', 'P', 'L', 'T', '\0', 'h', 'I', 'S', 'T',
+        '\0', 'b', 'K', 'G', 'D', '\0', 't', 'I', 'M', 'E', '\0', 'p', 'H', 'Y', 's', '\0', 'o',
+        'F', 'F', 's', '\0', 'p', 'C', 'A', 'L', '\0', 's', 'C', 'A', 'L', '\0' };
+
     // Plain C data only: it lives across longjmp.
     struct ReadJob {
         png_structp png;
@@ -70,7 +92,10 @@ namespace {
         png_set_read_fn(png, job->io, readData);
         png_set_user_limits(png, 1000000, 1000000);
         png_set_chunk_cache_max(png, 1000);
-        png_set_chunk_malloc_max(png, 16 * 1024 * 1024);
+        // An ICC profile of more than 8 MiB is no real profile.
+        png_set_chunk_malloc_max(png, maxChunkBytes);
+        png_set_keep_unknown_chunks(
+            png, PNG_HANDLE_CHUNK_NEVER, ignoredChunks, int(sizeof ignoredChunks / 5));
         png_read_info(png, info);
         int bitDepth = 0, colorType = 0, interlace = 0;
         png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colorType, &interlace,
@@ -153,7 +178,8 @@ std::optional<DecodedPicture> PngCodec::decode(const SourceBytes& bytes, const D
     io->used = io->filled = 0;
     ReadJob job {};
     job.io = io.get();
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    job.png = png_create_read_struct_2(
+        PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning, nullptr, allocate, release);
     if (!job.png)
         return std::nullopt;
     job.info = png_create_info_struct(job.png);

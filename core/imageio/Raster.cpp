@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,8 +18,36 @@ namespace {
     constexpr size_t hugePage = size_t(2) << 20;
     // Below this the allocator's own pages do as well.
     constexpr size_t hugeBlock = size_t(4) << 20;
+    // What the pool may hold: the buffers of a few full-size photos.
+    constexpr size_t poolLimit = size_t(384) << 20;
+    constexpr size_t poolBlocks = 8;
 
     size_t hugeBlockSize(size_t bytes) { return (bytes + hugePage - 1) & ~(hugePage - 1); }
+
+    void releaseBlock(void* p) { ::operator delete(p, std::align_val_t(hugePage)); }
+
+    /// Large blocks given back while a PixelMemoryReuse is alive, oldest first.
+    struct BlockPool {
+        std::mutex lock;
+        int users = 0;
+        std::vector<std::pair<void*, size_t>> blocks;
+        size_t total = 0;
+    };
+
+    BlockPool& pool()
+    {
+        // Never destroyed: blocks may be freed by threads that outlive static destruction.
+        static BlockPool* instance = new BlockPool;
+        return *instance;
+    }
+
+    std::vector<std::pair<void*, size_t>> takeAll(BlockPool& pool)
+    {
+        std::vector<std::pair<void*, size_t>> blocks;
+        blocks.swap(pool.blocks);
+        pool.total = 0;
+        return blocks;
+    }
 
 } // namespace
 
@@ -27,6 +56,22 @@ void* allocatePixelMemory(size_t bytes)
     if (bytes < hugeBlock)
         return ::operator new(bytes);
     const size_t size = hugeBlockSize(bytes);
+    {
+        BlockPool& blocks = pool();
+        std::lock_guard guard(blocks.lock);
+        // The smallest kept block that fits without wasting more than a quarter of it.
+        auto best = blocks.blocks.end();
+        for (auto it = blocks.blocks.begin(); it != blocks.blocks.end(); ++it)
+            if (it->second >= size && it->second - size <= it->second / 4
+                && (best == blocks.blocks.end() || it->second < best->second))
+                best = it;
+        if (best != blocks.blocks.end()) {
+            void* p = best->first;
+            blocks.total -= best->second;
+            blocks.blocks.erase(best);
+            return p;
+        }
+    }
     void* p = ::operator new(size, std::align_val_t(hugePage));
     // Advice only: where huge pages are off or used up, ordinary pages serve.
     ::madvise(p, size, MADV_HUGEPAGE);
@@ -35,10 +80,63 @@ void* allocatePixelMemory(size_t bytes)
 
 void freePixelMemory(void* p, size_t bytes)
 {
-    if (bytes < hugeBlock)
+    if (bytes < hugeBlock) {
         ::operator delete(p);
-    else
-        ::operator delete(p, std::align_val_t(hugePage));
+        return;
+    }
+    // A block that came out of the pool may be larger than this use of it asked for; it is kept
+    // as the size asked for, which is never more than it holds.
+    const size_t size = hugeBlockSize(bytes);
+    std::vector<std::pair<void*, size_t>> released;
+    {
+        BlockPool& blocks = pool();
+        std::lock_guard guard(blocks.lock);
+        if (blocks.users == 0 || size > poolLimit) {
+            released.emplace_back(p, size);
+        } else {
+            blocks.blocks.emplace_back(p, size);
+            blocks.total += size;
+            while (blocks.total > poolLimit || blocks.blocks.size() > poolBlocks) {
+                released.push_back(blocks.blocks.front()); // the oldest goes
+                blocks.total -= blocks.blocks.front().second;
+                blocks.blocks.erase(blocks.blocks.begin());
+            }
+        }
+    }
+    for (const auto& block : released)
+        releaseBlock(block.first);
+}
+
+PixelMemoryReuse::PixelMemoryReuse()
+{
+    BlockPool& blocks = pool();
+    std::lock_guard guard(blocks.lock);
+    ++blocks.users;
+}
+
+PixelMemoryReuse::~PixelMemoryReuse()
+{
+    std::vector<std::pair<void*, size_t>> released;
+    {
+        BlockPool& blocks = pool();
+        std::lock_guard guard(blocks.lock);
+        if (--blocks.users == 0)
+            released = takeAll(blocks);
+    }
+    for (const auto& [p, size] : released)
+        releaseBlock(p);
+}
+
+void PixelMemoryReuse::releaseKept()
+{
+    std::vector<std::pair<void*, size_t>> released;
+    {
+        BlockPool& blocks = pool();
+        std::lock_guard guard(blocks.lock);
+        released = takeAll(blocks);
+    }
+    for (const auto& [p, size] : released)
+        releaseBlock(p);
 }
 
 bool pixelCountAllowed(int64_t width, int64_t height)

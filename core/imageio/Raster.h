@@ -18,6 +18,22 @@ namespace norvane::imageio {
 void* allocatePixelMemory(size_t bytes);
 void freePixelMemory(void* p, size_t bytes);
 
+/// While one of these lives, large pixel blocks that are freed are kept (a few hundred MB at most)
+/// and handed out again instead of being returned to the system: a batch that decodes one
+/// full-size photo after another then reuses its memory, without the system clearing it and
+/// mapping it anew each time. The kept blocks are released when the last one ends, or by
+/// releaseKept(). Thread-safe.
+class PixelMemoryReuse {
+public:
+    PixelMemoryReuse();
+    ~PixelMemoryReuse();
+    PixelMemoryReuse(const PixelMemoryReuse&) = delete;
+    PixelMemoryReuse& operator=(const PixelMemoryReuse&) = delete;
+
+    /// Returns every kept block to the system now (reuse goes on).
+    static void releaseKept();
+};
+
 /// Leaves new elements uninitialised. A decoder's buffer is allocated before the data that fills
 /// it has been seen; untouched pages then cost nothing when a hostile header claims a huge
 /// picture and the data runs out at once.

@@ -123,13 +123,32 @@ namespace {
         return picture;
     }
 
+    // Raw data, however it is compressed, takes at least a byte for every 64 pixels (lossy RAWs
+    // need several bits per pixel). LibRaw allocates and fills its buffers for the size the header
+    // claims before it finds the data missing, so a hostile file of a few hundred bytes that claims
+    // hundreds of megapixels would cost gigabytes and seconds; it is refused before unpacking.
+    constexpr uint64_t maxPixelsPerByte = 64;
+
+    bool sizeIsPlausible(const LibRaw& raw, int64_t fileSize)
+    {
+        const auto& sizes = raw.imgdata.sizes;
+        // What LibRaw allocates for: the stored frame, or the visible area with its margins.
+        const uint64_t width
+            = std::max<uint64_t>(sizes.raw_width, uint64_t(sizes.width) + sizes.left_margin);
+        const uint64_t height
+            = std::max<uint64_t>(sizes.raw_height, uint64_t(sizes.height) + sizes.top_margin);
+        return fileSize > 0 && width * height <= uint64_t(fileSize) * maxPixelsPerByte;
+    }
+
     struct ProcessedDeleter {
         void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
     };
 
     std::optional<DecodedPicture> demosaic(
-        LibRaw& raw, const DecodeTarget& target, bool applyOrientation)
+        LibRaw& raw, int64_t fileSize, const DecodeTarget& target, bool applyOrientation)
     {
+        if (!sizeIsPlausible(raw, fileSize))
+            return std::nullopt;
         auto& params = raw.imgdata.params;
         params.use_camera_wb = 1;
         params.output_color = 1; // sRGB
@@ -196,7 +215,7 @@ std::optional<DecodedPicture> RawCodec::decode(SourceBytes& bytes, const std::st
         RawHandle raw = openRaw(bytes, path);
         if (!raw)
             return std::nullopt;
-        return demosaic(*raw, target, applyOrientation);
+        return demosaic(*raw, bytes.size(), target, applyOrientation);
     } catch (...) { // LibRaw signals some failures with its own exceptions
         return std::nullopt;
     }

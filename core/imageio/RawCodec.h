@@ -15,8 +15,10 @@ class SourceBytes;
 /// reads only what identification needs: the sensor's visible size and its flip as an EXIF
 /// orientation (flip 3/5/6 = orientation 3/8/6); the embedded preview (JPEG or bitmap, not turned:
 /// the orientation is left to apply); or a demosaic with the camera's white balance into sRGB,
-/// half-size when the sensor is at least twice the target, turned by LibRaw itself. A LibRaw object
-/// is hundreds of kilobytes, so it always lives on the heap. Internal; stateless, any thread.
+/// half-size when the sensor is at least twice the target, turned by LibRaw itself. No demosaic is
+/// tried for a sensor size the file is far too small to hold (more than 64 pixels a byte); its
+/// preview may still be read. A LibRaw object is hundreds of kilobytes, so it always lives on the
+/// heap. Internal; stateless, any thread.
 class RawCodec {
 public:
     /// `path` empty: the bytes are handed to LibRaw from memory.

@@ -153,8 +153,10 @@ std::optional<Image> renderCropPreview(const Image& colorBase, const CropAdjustm
 
 void clearRenderCaches()
 {
-    // Renders keep nothing between calls; what stays is memory the allocator holds on to (glibc
-    // keeps freed blocks below its mmap threshold, which grows to 32 MB after large frees).
+    // Renders keep nothing between calls; what stays is memory kept for reuse during a batch and
+    // what the allocator holds on to (glibc keeps freed blocks below its mmap threshold, which
+    // grows to 32 MB after large frees).
+    imageio::PixelMemoryReuse::releaseKept();
     malloc_trim(0);
 }
 

@@ -11,6 +11,10 @@
 #include <limits>
 #include <memory>
 
+#if defined(NORVANE_FIXED_POINT_CELLS)
+#include <immintrin.h>
+#endif
+
 // The per-pixel loops are most of a frame's cost; wider vectors and fused multiply-adds help
 // them where the processor has them, chosen once at load time.
 // (Not under ThreadSanitizer, whose instrumented load-time resolver would run before it is set up.)
@@ -24,6 +28,14 @@ namespace norvane::render {
 
 namespace {
 
+#if defined(NORVANE_FIXED_POINT_CELLS)
+    bool haveAvx2()
+    {
+        static const bool have = __builtin_cpu_supports("avx2") && !getenv("HB_FLOAT");
+        return have;
+    }
+#endif
+
     static_assert(std::endian::native == std::endian::little, "pixels are handled as RGBA words");
     /// An opaque pixel as a word: every word from this one up has alpha 255.
     constexpr uint32_t opaqueBlack = 0xFF000000u;
@@ -35,7 +47,6 @@ namespace {
 
     using Rgb = std::array<double, 3>;
     using Float8 = float __attribute__((vector_size(32)));
-    using Int8 = int __attribute__((vector_size(32)));
 
     double luma(const Rgb& c) { return lumaR * c[0] + lumaG * c[1] + lumaB * c[2]; }
 
@@ -161,12 +172,13 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
         // The mixer alone: its cube is the 3D table, looked up in sRGB-encoded values.
         m_size = hslCubeSize;
         const std::vector<float> cube = buildHSLCube(*plan.hsl, threads);
-        m_lattice.resize(cube.size() / 4);
-        for (std::size_t i = 0; i < m_lattice.size(); ++i)
-            m_lattice[i] = Float4 { cube[4 * i] * 255.0f, cube[4 * i + 1] * 255.0f,
+        std::vector<Float4> lattice(cube.size() / 4);
+        for (std::size_t i = 0; i < lattice.size(); ++i)
+            lattice[i] = Float4 { cube[4 * i] * 255.0f, cube[4 * i + 1] * 255.0f,
                 cube[4 * i + 2] * 255.0f, 0.0f };
+        buildCells(lattice);
         const int n = m_size;
-        const int strides[3] = { 1, n, n * n };
+        const int strides[3] = { 1, n - 1, (n - 1) * (n - 1) };
         for (int c = 0; c < 3; ++c) {
             for (int i = 0; i < 256; ++i) {
                 const double pos = std::clamp(srgb::fromLinear(linear[c][i]), 0.0, 1.0) * (n - 1);
@@ -175,6 +187,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
                 m_weight[c][i] = static_cast<float>(pos - cell);
             }
         }
+        buildFixedCells();
         return;
     }
 
@@ -188,7 +201,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i)
             top = std::max(top, linear[c][i]);
-    const int strides[3] = { 1, n, n * n };
+    const int strides[3] = { 1, n - 1, (n - 1) * (n - 1) };
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < 256; ++i) {
             const double pos = srgb::fromLinear(std::clamp(linear[c][i], 0.0, top) / top) * (n - 1);
@@ -205,7 +218,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
     if (plan.hsl)
         cube = buildHSLCube(*plan.hsl, threads);
     const auto& tables = srgb::transferTables();
-    m_lattice.resize(static_cast<std::size_t>(n) * n * n);
+    std::vector<Float4> lattice(static_cast<std::size_t>(n) * n * n);
     RenderThreadPool::shared().run(n, threads, [&](int b) {
         for (int g = 0; g < n; ++g) {
             for (int r = 0; r < n; ++r) {
@@ -218,7 +231,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
                     v = tables.encodeFast(v);
                 if (plan.hsl)
                     c = sampleCube(cube, c);
-                m_lattice[(static_cast<std::size_t>(b) * n + g) * n + r] = Float4 {
+                lattice[(static_cast<std::size_t>(b) * n + g) * n + r] = Float4 {
                     static_cast<float>(std::clamp(c[0], 0.0, 1.0) * 255),
                     static_cast<float>(std::clamp(c[1], 0.0, 1.0) * 255),
                     static_cast<float>(std::clamp(c[2], 0.0, 1.0) * 255),
@@ -227,55 +240,109 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
             }
         }
     });
+    buildCells(lattice);
+    buildFixedCells();
 }
+
+void CompiledColor::buildCells(const std::vector<Float4>& lattice)
+{
+    // Each cell's eight corners side by side, in the order the interpolation reads them: a pixel
+    // then reads four neighbouring pairs instead of eight scattered points.
+    const std::size_t n = static_cast<std::size_t>(m_size);
+    const std::size_t cells = n - 1;
+    m_cells.resize(cells * cells * cells * 8);
+    Float4* out = m_cells.data();
+    for (std::size_t b = 0; b < cells; ++b)
+        for (std::size_t g = 0; g < cells; ++g)
+            for (std::size_t r = 0; r < cells; ++r) {
+                const Float4* p = lattice.data() + (b * n + g) * n + r;
+                for (std::size_t db : { std::size_t(0), n * n })
+                    for (std::size_t dr : { std::size_t(0), std::size_t(1) })
+                        for (std::size_t dg : { std::size_t(0), n })
+                            *out++ = p[db + dr + dg];
+            }
+}
+
+void CompiledColor::buildFixedCells()
+{
+#if defined(NORVANE_FIXED_POINT_CELLS)
+    // The same cells in 16-bit fixed point (value × 128; 255 × 128 fits), half the bytes: one
+    // cell is one cache line.
+    if (haveAvx2()) {
+        m_fixedCells.resize(m_cells.size() * 4);
+        for (std::size_t i = 0; i < m_cells.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                m_fixedCells[4 * i + c] = static_cast<int16_t>(
+                    c < 3 ? std::lround(std::clamp(m_cells[i][c], 0.0f, 255.0f) * 128) : 0);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i)
+                m_fixedWeight[c][i] = static_cast<int16_t>(
+                    std::min(32767L, std::lround(double(m_weight[c][i]) * 32768)));
+    }
+#endif
+}
+
+#if defined(NORVANE_FIXED_POINT_CELLS)
+__attribute__((target("avx2"))) void CompiledColor::applyFixed(
+    const uint8_t* src, uint8_t* dst, int pixels) const
+{
+    // Trilinear in 16-bit fixed point: along blue for all four pairs at once, then green within
+    // each half, then red across the halves. _mm_mulhrs rounds each step to 1/128 of a level, so
+    // the result is within rounding of the floating-point road.
+    const __m128i half = _mm_set1_epi16(64);
+    for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
+        uint32_t word;
+        std::memcpy(&word, src, 4);
+        if (word < opaqueBlack) {
+            applyTranslucent(src, dst);
+            continue;
+        }
+        const int r = word & 255, g = (word >> 8) & 255, b = (word >> 16) & 255;
+        const int16_t* c = m_fixedCells.data()
+            + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+        const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+        const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
+        const __m256i alongBlue = _mm256_add_epi16(nearBlue,
+            _mm256_mulhrs_epi16(_mm256_sub_epi16(farBlue, nearBlue),
+                _mm256_set1_epi16(m_fixedWeight[2][b])));
+        const __m256i swapped = _mm256_shuffle_epi32(alongBlue, 0x4E);
+        const __m256i alongGreen = _mm256_add_epi16(alongBlue,
+            _mm256_mulhrs_epi16(_mm256_sub_epi16(swapped, alongBlue),
+                _mm256_set1_epi16(m_fixedWeight[1][g])));
+        const __m128i red0 = _mm256_castsi256_si128(alongGreen);
+        const __m128i red1 = _mm256_extracti128_si256(alongGreen, 1);
+        __m128i v = _mm_add_epi16(red0,
+            _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
+        v = _mm_srai_epi16(_mm_add_epi16(v, half), 7);
+        word = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))) | opaqueBlack;
+        std::memcpy(dst, &word, 4);
+    }
+}
+#endif
 
 inline Float4 CompiledColor::latticeAt(int r, int g, int b) const
 {
-    const int n = m_size;
-    const std::size_t nn = static_cast<std::size_t>(n) * n;
-    const Float4* p = m_lattice.data() + m_offset[0][r] + m_offset[1][g] + m_offset[2][b];
+    // Trilinear: along red, then green, then blue. The corners come as pairs of neighbours in
+    // green, so one 8-wide step does the red interpolation of two of them.
+    const Float4* c
+        = m_cells.data() + 8 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+    Float8 g0r0, g0r1, g1r0, g1r1; // [green 0 | green 1] at red 0 or 1, blue 0 or 1
+    std::memcpy(&g0r0, c, sizeof g0r0);
+    std::memcpy(&g0r1, c + 2, sizeof g0r1);
+    std::memcpy(&g1r0, c + 4, sizeof g1r0);
+    std::memcpy(&g1r1, c + 6, sizeof g1r1);
     const float wr = m_weight[0][r];
+    const Float8 nearBlue = g0r0 + (g0r1 - g0r0) * wr;
+    const Float8 farBlue = g1r0 + (g1r1 - g1r0) * wr;
+    const Float4 c00 = __builtin_shufflevector(nearBlue, nearBlue, 0, 1, 2, 3);
+    const Float4 c10 = __builtin_shufflevector(nearBlue, nearBlue, 4, 5, 6, 7);
+    const Float4 c01 = __builtin_shufflevector(farBlue, farBlue, 0, 1, 2, 3);
+    const Float4 c11 = __builtin_shufflevector(farBlue, farBlue, 4, 5, 6, 7);
     const float wg = m_weight[1][g];
     const float wb = m_weight[2][b];
-    const Float4 c00 = p[0] + (p[1] - p[0]) * wr;
-    const Float4 c10 = p[n] + (p[n + 1] - p[n]) * wr;
-    const Float4 c01 = p[nn] + (p[nn + 1] - p[nn]) * wr;
-    const Float4 c11 = p[nn + n] + (p[nn + n + 1] - p[nn + n]) * wr;
     const Float4 c0 = c00 + (c10 - c00) * wg;
     const Float4 c1 = c01 + (c11 - c01) * wg;
     return c0 + (c1 - c0) * wb + 0.5f;
-}
-
-inline void CompiledColor::latticePair(uint32_t first, uint32_t second, uint8_t* dst) const
-{
-    const int n = m_size;
-    const std::size_t nn = static_cast<std::size_t>(n) * n;
-    const int r0 = first & 255, g0 = (first >> 8) & 255, b0 = (first >> 16) & 255;
-    const int r1 = second & 255, g1 = (second >> 8) & 255, b1 = (second >> 16) & 255;
-    const Float4* p = m_lattice.data() + m_offset[0][r0] + m_offset[1][g0] + m_offset[2][b0];
-    const Float4* q = m_lattice.data() + m_offset[0][r1] + m_offset[1][g1] + m_offset[2][b1];
-    // The two pixels' corners side by side (spelled out: no helper may return an AVX vector).
-#define NORVANE_PAIR(a, b) __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7)
-    const Float8 p000 = NORVANE_PAIR(p[0], q[0]), p100 = NORVANE_PAIR(p[1], q[1]);
-    const Float8 p010 = NORVANE_PAIR(p[n], q[n]), p110 = NORVANE_PAIR(p[n + 1], q[n + 1]);
-    const Float8 p001 = NORVANE_PAIR(p[nn], q[nn]), p101 = NORVANE_PAIR(p[nn + 1], q[nn + 1]);
-    const Float8 p011 = NORVANE_PAIR(p[nn + n], q[nn + n]);
-    const Float8 p111 = NORVANE_PAIR(p[nn + n + 1], q[nn + n + 1]);
-    const Float8 wr = NORVANE_PAIR(Float4 {} + m_weight[0][r0], Float4 {} + m_weight[0][r1]);
-    const Float8 wg = NORVANE_PAIR(Float4 {} + m_weight[1][g0], Float4 {} + m_weight[1][g1]);
-    const Float8 wb = NORVANE_PAIR(Float4 {} + m_weight[2][b0], Float4 {} + m_weight[2][b1]);
-#undef NORVANE_PAIR
-    const Float8 c00 = p000 + (p100 - p000) * wr;
-    const Float8 c10 = p010 + (p110 - p010) * wr;
-    const Float8 c01 = p001 + (p101 - p001) * wr;
-    const Float8 c11 = p011 + (p111 - p011) * wr;
-    const Float8 c0 = c00 + (c10 - c00) * wg;
-    const Float8 c1 = c01 + (c11 - c01) * wg;
-    const Int8 v = __builtin_convertvector(c0 + (c1 - c0) * wb + 0.5f, Int8);
-    first = v[0] | v[1] << 8 | v[2] << 16 | opaqueBlack;
-    second = v[4] | v[5] << 8 | v[6] << 16 | opaqueBlack;
-    std::memcpy(dst, &first, 4);
-    std::memcpy(dst + 4, &second, 4);
 }
 
 inline void CompiledColor::applyOpaque(const uint8_t* in, uint8_t* out) const
@@ -312,6 +379,12 @@ void CompiledColor::applyTranslucent(const uint8_t* src, uint8_t* dst) const
 
 NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst, int pixels) const
 {
+#if defined(NORVANE_FIXED_POINT_CELLS)
+    if (!m_fixedCells.empty()) {
+        applyFixed(src, dst, pixels);
+        return;
+    }
+#endif
     // One loop per road, each with the opaque case straight in it: this runs for every pixel.
     if (m_size == 0) {
         for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
@@ -327,18 +400,7 @@ NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst
         }
         return;
     }
-    int i = 0;
-    // Two opaque pixels at a time, one in each half of an 8-wide vector: with AVX that halves the
-    // arithmetic of the interpolation, which is most of the cost.
-    for (; i + 2 <= pixels; i += 2, src += 8, dst += 8) {
-        uint32_t first, second;
-        std::memcpy(&first, src, 4);
-        std::memcpy(&second, src + 4, 4);
-        if (first < opaqueBlack || second < opaqueBlack)
-            break;
-        latticePair(first, second, dst);
-    }
-    for (; i < pixels; ++i, src += 4, dst += 4) {
+    for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
         uint32_t word;
         std::memcpy(&word, src, 4);
         if (word < opaqueBlack) {

@@ -4,6 +4,11 @@
 #include "render/ColorPlan.h"
 #include "render/GeometryPlan.h"
 
+// A fixed-point road for the 3D table where the processor has AVX2 (chosen at run time).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define NORVANE_FIXED_POINT_CELLS 1
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,16 +41,26 @@ public:
 
 private:
     Float4 latticeAt(int r, int g, int b) const;
-    /// Two opaque pixels (RGBA words) through the 3D table at once, written to dst.
-    [[gnu::always_inline]] void latticePair(uint32_t first, uint32_t second, uint8_t* dst) const;
+    void buildCells(const std::vector<Float4>& lattice);
+    void buildFixedCells();
+#if defined(NORVANE_FIXED_POINT_CELLS)
+    void applyFixed(const uint8_t* src, uint8_t* dst, int pixels) const;
+#endif
     void applyOpaque(const uint8_t* in, uint8_t* out) const;
     void applyTranslucent(const uint8_t* src, uint8_t* dst) const;
 
     int m_size = 0;
     uint8_t m_direct[3][256] {}; ///< used when m_size is 0
-    int m_offset[3][256] {}; ///< lattice cell of each input value, as an index offset
+    int m_offset[3][256] {}; ///< lattice cell of each input value, as a cell index offset
     float m_weight[3][256] {}; ///< position inside that cell
-    std::vector<Float4> m_lattice; ///< sRGB-encoded output × 255
+    /// The 3D table (sRGB-encoded output × 255) by cell: the eight corners of each, blue-major,
+    /// then red, then green.
+    std::vector<Float4> m_cells;
+#if defined(NORVANE_FIXED_POINT_CELLS)
+    /// The cells again in 16-bit fixed point (× 128), with Q15 weights; empty without AVX2.
+    std::vector<int16_t> m_fixedCells;
+    int16_t m_fixedWeight[3][256] {};
+#endif
 };
 
 /// Renders a colour plan over a whole bitmap into dst (rows of dstStride bytes).

@@ -178,6 +178,32 @@ namespace {
         EXPECT_EQ(chip.labelStyle().text, Theme::black(0.85));
     }
 
+    TEST(FilterChip, ANewCountOfTheSameWidthIsRepainted)
+    {
+        // Nothing relayouts when the width stays: the chip itself must ask to be painted.
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        auto window = uitest::shownWindow();
+        auto* chip = new FilterChip(PhotoFilter::all, 12, false, {}, window.get());
+        chip->resize(chip->sizeHint());
+        chip->installEventFilter(&counter);
+        chip->show();
+        QTRY_VERIFY(counter.paints > 0);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        chip->setCount(13);
+        // The request to paint is a posted event, handled on this turn of the loop.
+        QCoreApplication::processEvents();
+        EXPECT_GT(counter.paints, 0);
+        EXPECT_EQ(chip->trailingText(), QStringLiteral("13"));
+    }
+
     TEST(StatusButton, TooltipNamesTheShortcut)
     {
         StatusButton button("已选", "checkmark", ThemeRole::pick, true, "1", {});

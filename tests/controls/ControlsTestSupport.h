@@ -1,5 +1,8 @@
 #pragma once
 
+// Shared by the tests of the controls and of the views: a shown window to put widgets in, mouse
+// input through its QWindow, and an appearance for one scope.
+
 #include "Norvane/controls/Appearance.h"
 
 #include <QTest>
@@ -46,12 +49,15 @@ inline void click(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::Le
     QTest::mouseClick(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
 }
 
+/// A left click at the centre of a widget.
+inline void click(QWidget* widget) { click(widget, widget->rect().center()); }
+
 inline void doubleClick(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton)
 {
     QTest::mouseDClick(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
 }
 
-/// Applies an appearance for one test and restores dark afterwards.
+/// Applies an appearance for one scope and restores dark afterwards.
 class ScopedAppearance {
 public:
     explicit ScopedAppearance(AppAppearance appearance) { Appearance::apply(appearance); }

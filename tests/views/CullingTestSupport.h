@@ -4,6 +4,7 @@
 // temporary stores with a manual runtime, a folder of placeholder photo files, a page shown on
 // its own, thumbnails answered by hand, and mouse input through the page's QWindow.
 
+#include "../controls/ControlsTestSupport.h"
 #include "../model/ModelTestSupport.h"
 
 #include "Norvane/controls/Appearance.h"
@@ -158,30 +159,26 @@ protected:
         return PhotoCell::tileRect(grid().viewportFrame(index)).center().toPoint();
     }
 
-    QPoint inWindow(QWidget* widget, QPoint local)
-    {
-        return widget->mapTo(widget->window(), local);
-    }
     QWindow* windowHandle() { return page->window()->windowHandle(); }
 
     void press(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::mousePress(
-            windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
+            windowHandle(), Qt::LeftButton, modifiers, uitest::inWindow(viewport(), viewportPoint));
     }
     void moveTo(QPoint viewportPoint)
     {
-        QTest::mouseMove(windowHandle(), inWindow(viewport(), viewportPoint));
+        QTest::mouseMove(windowHandle(), uitest::inWindow(viewport(), viewportPoint));
     }
     void release(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::mouseRelease(
-            windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
+            windowHandle(), Qt::LeftButton, modifiers, uitest::inWindow(viewport(), viewportPoint));
     }
     void click(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::mouseClick(
-            windowHandle(), Qt::LeftButton, modifiers, inWindow(viewport(), viewportPoint));
+            windowHandle(), Qt::LeftButton, modifiers, uitest::inWindow(viewport(), viewportPoint));
     }
     /// A drag through the window: press, a few moves, release.
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers atPress = {},

@@ -3,9 +3,9 @@
 // Shared by the tests of the lightbox page and of the brighten and delete cards: a model over
 // temporary stores, the interface language, and mouse and key input through a shown window.
 
+#include "../controls/ControlsTestSupport.h"
 #include "../model/ModelTestSupport.h"
 
-#include "Norvane/controls/Appearance.h"
 #include "Norvane/model/SettingsKeys.h"
 
 #include "l10n/L10n.h"
@@ -13,9 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QTest>
 #include <QWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,10 @@
 #include <string>
 
 namespace norvane::viewtest {
+
+using uitest::click;
+using uitest::ScopedAppearance;
+using uitest::shownWindow;
 
 // Each test process keeps its settings in folders of its own (main.cpp), so a language set
 // here never reaches another test.
@@ -35,13 +37,6 @@ public:
         UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
     }
     ~ScopedLanguage() { UserDefaults::standard().remove(settingskeys::language); }
-};
-
-/// Applies an appearance for one scope and restores dark afterwards.
-class ScopedAppearance {
-public:
-    explicit ScopedAppearance(AppAppearance appearance) { Appearance::apply(appearance); }
-    ~ScopedAppearance() { Appearance::apply(AppAppearance::dark); }
 };
 
 /// A date at a local wall-clock time, so that month and day hold in any time zone.
@@ -57,25 +52,6 @@ inline RecentFolder recent(const std::string& path, Date openedAt, int64_t photo
     return RecentFolder { path, slash == std::string::npos ? path : path.substr(slash + 1),
         photoCount, openedAt };
 }
-
-/// A top-level window of the given size, shown, for the widgets under test.
-inline std::unique_ptr<QWidget> shownWindow(QSize size)
-{
-    auto window = std::make_unique<QWidget>();
-    window->resize(size);
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
-    return window;
-}
-
-/// A left click at a point of a widget, delivered through its window as a real click is.
-inline void click(QWidget* widget, QPoint local)
-{
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
-        widget->mapTo(widget->window(), local));
-}
-
-inline void click(QWidget* widget) { click(widget, widget->rect().center()); }
 
 /// Grabs a widget; when NORVANE_VIEWS_SNAPSHOT_DIR names a folder, also saves it there as
 /// lightbox-<name>.png for a person to look at.

@@ -156,7 +156,8 @@ namespace {
         EXPECT_EQ(selectedNames(), (std::vector<std::string> { "p03.jpg" }));
 
         // A double click selects like a click (the second press arrives as a double click).
-        QTest::mouseDClick(windowHandle(), Qt::LeftButton, {}, inWindow(viewport(), tileCentre(1)));
+        QTest::mouseDClick(
+            windowHandle(), Qt::LeftButton, {}, uitest::inWindow(viewport(), tileCentre(1)));
         settle();
         EXPECT_EQ(selectedNames(), (std::vector<std::string> { "p02.jpg" }));
         EXPECT_EQ(currentName(), "p02.jpg");
@@ -239,8 +240,8 @@ namespace {
         ASSERT_TRUE(grid().overlayScrollBar()->isVisible());
         EXPECT_EQ(grid().overlayScrollBar()->maximum(), bar->maximum());
         const QPoint at = tileCentre(5);
-        QWheelEvent wheel(at, viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240),
-            Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+            {}, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport(), &wheel);
         EXPECT_GT(bar->value(), 0);
         EXPECT_EQ(grid().overlayScrollBar()->value(), bar->value());

@@ -4,6 +4,7 @@
 // standard store (the interface language is read from there), a fake alert presenter, and key
 // and mouse input through the main window's QWindow, as the window system delivers it.
 
+#include "../controls/ControlsTestSupport.h"
 #include "../model/ModelTestSupport.h"
 
 #include "Norvane/controls/Appearance.h"
@@ -16,14 +17,36 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QTest>
 #include <QWindow>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvane::windowtest {
+
+/// Points the data and cache homes into a folder for one scope and back afterwards.
+class ScopedHomes {
+public:
+    explicit ScopedHomes(const std::string& root)
+    {
+        for (const char* name : { "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qputenv(name, QByteArray::fromStdString(root + "/" + name));
+        }
+    }
+    ~ScopedHomes()
+    {
+        for (const auto& [name, value] : m_saved)
+            qputenv(name, value);
+    }
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
 
 /// Records what it is asked to show; the test dismisses by hand.
 class FakeAlertPresenter final : public AlertPresenter {
@@ -145,12 +168,8 @@ protected:
     }
     static void key(QWidget* window, char text) { QTest::keyClick(window->windowHandle(), text); }
 
-    static void click(QWidget* widget, QPoint local)
-    {
-        QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
-            widget->mapTo(widget->window(), local));
-    }
-    static void click(QWidget* widget) { click(widget, widget->rect().center()); }
+    static void click(QWidget* widget, QPoint local) { uitest::click(widget, local); }
+    static void click(QWidget* widget) { uitest::click(widget); }
 
     /// Lets deferred deletions and zero timers run.
     static void settleEvents()

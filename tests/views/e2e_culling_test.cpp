@@ -18,7 +18,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QByteArray>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,26 +26,6 @@
 
 namespace norvane {
 namespace {
-
-    /// Points the data and cache homes into a folder for one test and back afterwards.
-    class ScopedHomes {
-    public:
-        explicit ScopedHomes(const std::string& root)
-        {
-            for (const char* name : { "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
-                m_saved.emplace_back(name, qgetenv(name));
-                qputenv(name, QByteArray::fromStdString(root + "/" + name));
-            }
-        }
-        ~ScopedHomes()
-        {
-            for (const auto& [name, value] : m_saved)
-                qputenv(name, value);
-        }
-
-    private:
-        std::vector<std::pair<const char*, QByteArray>> m_saved;
-    };
 
     class CullingEndToEnd : public ::testing::Test {
     protected:
@@ -104,7 +83,7 @@ namespace {
         }
 
         test::TempDir home;
-        ScopedHomes homes { home.path() };
+        windowtest::ScopedHomes homes { home.path() };
         UserDefaults defaults { home.file("config/settings.json") };
         std::unique_ptr<AppModel> model;
         std::unique_ptr<MainWindow> window;
