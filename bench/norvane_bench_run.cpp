@@ -96,7 +96,8 @@ struct Options {
     bool wants(const std::string& part) const { return only.empty() || only.count(part) > 0; }
 };
 
-// ---- Files ---------------------------------------------------------------------------------------
+// ---- Files
+// ---------------------------------------------------------------------------------------
 
 enum class Kind { jpeg, heif, other };
 
@@ -144,7 +145,8 @@ void warmPageCache(const std::vector<std::string>& paths)
     }
 }
 
-// ---- Processes -------------------------------------------------------------------------------------
+// ---- Processes
+// -------------------------------------------------------------------------------------
 
 bool programExists(const std::string& program)
 {
@@ -159,7 +161,8 @@ bool programExists(const std::string& program)
 }
 
 /// Starts a program with its output thrown away; -1 when it cannot be started.
-pid_t start(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv = {})
+pid_t start(
+    const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -177,8 +180,7 @@ pid_t start(const std::vector<std::string>& arguments, const std::vector<std::st
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    const int error
-        = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }
@@ -202,9 +204,8 @@ std::optional<double> timeProcess(
 }
 
 /// Runs one command per job, `parallel` at a time; the wall time and the number that failed.
-std::pair<double, int> runConcurrently(
-    const std::vector<std::vector<std::string>>& commands, int parallel,
-    const std::vector<std::string>& extraEnv)
+std::pair<double, int> runConcurrently(const std::vector<std::vector<std::string>>& commands,
+    int parallel, const std::vector<std::string>& extraEnv)
 {
     const auto begin = Clock::now();
     std::size_t next = 0;
@@ -285,8 +286,8 @@ bool heifDecode(const std::string& path)
     ok = ok && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok;
     heif_image* image = nullptr;
     ok = ok
-        && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-               nullptr)
+        && heif_decode_image(
+               handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
                 .code
             == heif_error_Ok;
     if (image)
@@ -324,7 +325,8 @@ bool floorJob(const std::string& path)
     return ok && size > 0;
 }
 
-// ---- Our side -------------------------------------------------------------------------------------
+// ---- Our side
+// -------------------------------------------------------------------------------------
 
 enum class Road { thumbnail, preview };
 
@@ -417,7 +419,8 @@ void reportUndecodable(const std::string& path, const char* what)
         std::printf("cannot decode: %s (%s)\n", path.c_str(), what);
 }
 
-// ---- Grid thumbnails, warm disk, editor preview -----------------------------------------------------
+// ---- Grid thumbnails, warm disk, editor preview
+// -----------------------------------------------------
 
 void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summary& summary)
 {
@@ -623,7 +626,8 @@ void runHeic(const Options& options, const std::vector<std::string>& heics, Summ
     summary.set("heic/libheif", fixed(ours / plain));
 }
 
-// ---- Memory (a child process of its own, so that its peak is its own) ---------------------------------
+// ---- Memory (a child process of its own, so that its peak is its own)
+// ---------------------------------
 
 int memoryChild(const Options& options)
 {
@@ -757,8 +761,8 @@ int exportChild(const Options& options)
         }
     }
     for (const auto& failure : report.failures)
-        std::printf("cannot decode: %s (export: %s)\n", failure.source.c_str(),
-            failure.message.c_str());
+        std::printf(
+            "cannot decode: %s (export: %s)\n", failure.source.c_str(), failure.message.c_str());
     const double floorSeconds = *std::min_element(floorTimes.begin(), floorTimes.end());
     const double ourSeconds = *std::min_element(ourTimes.begin(), ourTimes.end());
     const double perWorker = (peak - before) / workers;
@@ -766,8 +770,8 @@ int exportChild(const Options& options)
                 "workers: ours %.2f s, floor %.2f s (decode + encode q81 per photo)",
         files.size(), workers, ourSeconds, floorSeconds);
     if (!magickTimes.empty())
-        std::printf(", ImageMagick %.2f s",
-            *std::min_element(magickTimes.begin(), magickTimes.end()));
+        std::printf(
+            ", ImageMagick %.2f s", *std::min_element(magickTimes.begin(), magickTimes.end()));
     std::printf("\n  ratios: ours/floor %.2f (target <= 1.6)", ourSeconds / floorSeconds);
     if (!magickTimes.empty())
         std::printf(", ours/ImageMagick %.2f (target < 1)",
@@ -788,17 +792,20 @@ int exportChild(const Options& options)
     if (!magickTimes.empty())
         std::printf("@export_magick %.2f\n",
             ourSeconds / *std::min_element(magickTimes.begin(), magickTimes.end()));
-    std::printf("@export_failures %zu\n@export_worker_mb %.0f\n", report.failures.size(),
-        perWorker);
+    std::printf(
+        "@export_failures %zu\n@export_worker_mb %.0f\n", report.failures.size(), perWorker);
     return 0;
 }
 
 /// Where one export job's time goes, on one core.
 void runStages(const std::vector<std::string>& files)
 {
-    if (files.empty())
+    // The first photo that decodes.
+    auto usable = std::find_if(files.begin(), files.end(),
+        [](const std::string& file) { return !g_undecodable.count(file); });
+    if (usable == files.end())
         return;
-    const std::string& path = files.front();
+    const std::string& path = *usable;
     const norvane::PhotoEdit edit = benchmarkEdit();
     auto seconds = [](auto&& work) {
         const auto begin = Clock::now();
@@ -821,6 +828,10 @@ void runStages(const std::vector<std::string>& files)
         tjFree(jpeg);
         tjDestroy(encoder);
     }
+    // The first full-size decode of a process also maps its memory in; the second shows the
+    // steady state of a batch.
+    const double firstDecode = seconds([&] { decoded = norvane::ImageSource::decodeFile(path); });
+    decoded = {};
     const double decode = seconds([&] { decoded = norvane::ImageSource::decodeFile(path); });
     if (decoded.isNull()) {
         reportUndecodable(path, "stages");
@@ -849,16 +860,19 @@ void runStages(const std::vector<std::string>& files)
         + std::to_string(::getpid());
     const double write = seconds([&] {
         norvane::ExportEncoder::writeEncodedData(bytes, folder + "/a.jpg",
-            norvane::ExportEncoder::Placement::keepingExisting("a.jpg", norvane::ExportFormat::jpeg));
+            norvane::ExportEncoder::Placement::keepingExisting(
+                "a.jpg", norvane::ExportFormat::jpeg));
     });
     std::filesystem::remove_all(folder);
-    std::printf("stages of one export job (%s, %d x %d, one core): decode %.0f ms (libjpeg-turbo "
-                "%.0f), render %.0f ms, proxy resize %.0f ms, quality search %.0f ms (with the "
+    std::printf("stages of one export job (%s, %d x %d, one core): decode %.0f ms (first %.0f; "
+                "libjpeg-turbo %.0f), render %.0f ms, proxy resize %.0f ms, quality search %.0f ms "
+                "(with the "
                 "resize; q %.3f), one full encode %.0f ms (%.2f MB; libjpeg-turbo q81 %.0f ms), "
                 "write %.0f ms\n",
         norvane::files::lastPathComponent(path).c_str(), rendered.width(), rendered.height(),
-        1000 * decode, 1000 * turbo, 1000 * render, 1000 * resize, 1000 * estimate, quality,
-        1000 * encode, bytes.size() / 1e6, 1000 * turboEncode, 1000 * write);
+        1000 * decode, 1000 * firstDecode, 1000 * turbo, 1000 * render, 1000 * resize,
+        1000 * estimate, quality, 1000 * encode, bytes.size() / 1e6, 1000 * turboEncode,
+        1000 * write);
 }
 
 /// Runs this program again for one part, so that the part's peak memory is its own, and passes its
@@ -867,9 +881,9 @@ void runChild(const Options& options, const std::string& mode, Summary& summary)
 {
     const std::vector<std::string> arguments { "/proc/self/exe", "--mode", mode, "--photos",
         options.photos, "--many", options.many, "--export", options.exported, "--work",
-        options.work, "--reps",
-        std::to_string(options.reps), "--export-limit", std::to_string(options.exportLimit),
-        "--many-limit", std::to_string(options.manyLimit), "--convert", options.convert };
+        options.work, "--reps", std::to_string(options.reps), "--export-limit",
+        std::to_string(options.exportLimit), "--many-limit", std::to_string(options.manyLimit),
+        "--convert", options.convert };
     std::fflush(stdout);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -904,7 +918,8 @@ void runChild(const Options& options, const std::string& mode, Summary& summary)
         } else {
             if (text.rfind("cannot decode: ", 0) == 0) {
                 const std::string rest = text.substr(15);
-                g_undecodable.insert(rest.substr(0, rest.rfind(" (")));
+                if (!g_undecodable.insert(rest.substr(0, rest.rfind(" ("))).second)
+                    continue; // named once already
             }
             std::printf("%s\n", text.c_str());
         }
@@ -962,8 +977,9 @@ bool parse(int argc, char** argv, Options& options)
         }
     }
     if (options.photos.empty()) {
-        std::fprintf(stderr, "usage: norvane_bench_run --photos FOLDER [--many FOLDER] [--work "
-                             "FOLDER] [--reps N] [--only grid,preview,heic,memory,export,stages]\n");
+        std::fprintf(stderr,
+            "usage: norvane_bench_run --photos FOLDER [--many FOLDER] [--work "
+            "FOLDER] [--reps N] [--only grid,preview,heic,memory,export,stages]\n");
         return false;
     }
     if (options.many.empty())

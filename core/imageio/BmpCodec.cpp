@@ -408,6 +408,11 @@ std::optional<DecodedPicture> BmpCodec::decode(SourceBytes& bytes, const DecodeT
     const bool runLength = h->compression == rle8 || h->compression == rle4;
     if (!runLength && !decoder.hasAllRows())
         return std::nullopt;
+    // Run-length bitmaps are small legacy pictures; a few bytes of skips can claim a canvas of
+    // hundreds of megapixels, which would cost seconds and gigabytes to fill with nothing.
+    constexpr long long maxRunLengthPixels = 64LL * 1024 * 1024;
+    if (runLength && static_cast<long long>(h->width) * h->height > maxRunLengthPixels)
+        return std::nullopt;
     const bool alpha = decoder.alpha || runLength;
     const int factor = RowReducer::factorFor(h->width, h->height, target.maxPixelSize);
     auto reducer = RowReducer::make(h->width, h->height, factor, alpha, false);

@@ -228,8 +228,8 @@ std::optional<DecodedPicture> HeifCodec::decode(
     // spares a full-size copy (premultiplication, for alpha, must come before any reduction).
     const auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
     const bool reduceNow = !alpha && (targetWidth < width || targetHeight < height);
-    auto raster = Raster::allocate(
-        reduceNow ? targetWidth : width, reduceNow ? targetHeight : height);
+    auto raster
+        = Raster::allocate(reduceNow ? targetWidth : width, reduceNow ? targetHeight : height);
     if (!raster)
         return std::nullopt;
     if (reduceNow) {

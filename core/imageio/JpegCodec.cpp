@@ -347,8 +347,8 @@ namespace {
     void initDestination(j_compress_ptr cinfo)
     {
         auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-        dest->out->resize(capped(
-            dest, dest->out->capacity() > (1 << 16) ? dest->out->capacity() : (1 << 16)));
+        dest->out->resize(
+            capped(dest, dest->out->capacity() > (1 << 16) ? dest->out->capacity() : (1 << 16)));
         dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
         dest->pub.free_in_buffer = dest->out->size();
     }

@@ -25,7 +25,8 @@ namespace {
         fill(pixels->data(), stride);
         const uint8_t* bits = pixels->data();
         const std::size_t size = pixels->size();
-        return Image::wrapping(source.width(), source.height(), bits, size, std::move(pixels), stride);
+        return Image::wrapping(
+            source.width(), source.height(), bits, size, std::move(pixels), stride);
     }
 
     Image runSteps(const RenderImage& image, int threads)

@@ -303,16 +303,16 @@ __attribute__((target("avx2"))) void CompiledColor::applyFixed(
         const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
         const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
         const __m256i alongBlue = _mm256_add_epi16(nearBlue,
-            _mm256_mulhrs_epi16(_mm256_sub_epi16(farBlue, nearBlue),
-                _mm256_set1_epi16(m_fixedWeight[2][b])));
+            _mm256_mulhrs_epi16(
+                _mm256_sub_epi16(farBlue, nearBlue), _mm256_set1_epi16(m_fixedWeight[2][b])));
         const __m256i swapped = _mm256_shuffle_epi32(alongBlue, 0x4E);
         const __m256i alongGreen = _mm256_add_epi16(alongBlue,
-            _mm256_mulhrs_epi16(_mm256_sub_epi16(swapped, alongBlue),
-                _mm256_set1_epi16(m_fixedWeight[1][g])));
+            _mm256_mulhrs_epi16(
+                _mm256_sub_epi16(swapped, alongBlue), _mm256_set1_epi16(m_fixedWeight[1][g])));
         const __m128i red0 = _mm256_castsi256_si128(alongGreen);
         const __m128i red1 = _mm256_extracti128_si256(alongGreen, 1);
-        __m128i v = _mm_add_epi16(red0,
-            _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
+        __m128i v = _mm_add_epi16(
+            red0, _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
         v = _mm_srai_epi16(_mm_add_epi16(v, half), 7);
         word = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))) | opaqueBlack;
         std::memcpy(dst, &word, 4);

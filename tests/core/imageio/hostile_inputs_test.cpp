@@ -606,6 +606,11 @@ namespace {
             { "a run-length row a gigapixel wide",
                 bmpFile({ .width = 1'000'000'000, .height = 1, .bits = 8, .compression = 1 }, greys,
                     endOfBitmap) },
+            // A few bytes that claim a canvas under the pixel cap but far beyond any real
+            // run-length bitmap.
+            { "a run-length canvas of 866 megapixels",
+                bmpFile({ .width = 6144, .height = 141072, .bits = 8, .compression = 1 }, greys,
+                    endOfBitmap) },
             { "a run-length picture of 10 gigapixels",
                 bmpFile({ .width = 100000, .height = 100000, .bits = 8, .compression = 1 }, greys,
                     endOfBitmap) },

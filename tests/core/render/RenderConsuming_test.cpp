@@ -35,20 +35,19 @@ namespace {
             SCOPED_TRACE(c.name);
             Image source = colourfulImage(48, 32);
             const std::vector<uint8_t> before = bytesOf(source);
-            const std::vector<uint8_t> expected
-                = bytesOf(*PhotoPipeline::render(PhotoPipeline::apply(*c.edit,
-                    RenderImage(Image::fromPixels(48, 32, before)))));
+            const std::vector<uint8_t> expected = bytesOf(*PhotoPipeline::render(
+                PhotoPipeline::apply(*c.edit, RenderImage(Image::fromPixels(48, 32, before)))));
             const uint8_t* sourceBits = source.bits();
             RenderImage recipe = PhotoPipeline::apply(*c.edit, RenderImage(source));
             if (!c.keepSource)
                 source = Image();
-            const std::optional<Image> out
-                = PhotoPipeline::renderConsuming(std::move(recipe), 1);
+            const std::optional<Image> out = PhotoPipeline::renderConsuming(std::move(recipe), 1);
             ASSERT_TRUE(out);
             EXPECT_EQ(out->bits() == sourceBits, c.inPlace);
             EXPECT_EQ(bytesOf(*out), expected);
-            if (c.keepSource)
+            if (c.keepSource) {
                 EXPECT_EQ(bytesOf(source), before);
+            }
         }
     }
 
