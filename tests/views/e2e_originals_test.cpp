@@ -43,26 +43,6 @@ namespace {
 
     constexpr int waitMs = 30000;
 
-    /// Points the data and cache homes into a folder for one test and back afterwards.
-    class ScopedHomes {
-    public:
-        explicit ScopedHomes(const std::string& root)
-        {
-            for (const char* name : { "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
-                m_saved.emplace_back(name, qgetenv(name));
-                qputenv(name, QByteArray::fromStdString(root + "/" + name));
-            }
-        }
-        ~ScopedHomes()
-        {
-            for (const auto& [name, value] : m_saved)
-                qputenv(name, value);
-        }
-
-    private:
-        std::vector<std::pair<const char*, QByteArray>> m_saved;
-    };
-
     /// What a file is: its bytes' digest, size and modification time.
     struct FileFacts {
         std::string sha256;
@@ -244,7 +224,7 @@ namespace {
         }
 
         test::TempDir home;
-        ScopedHomes homes { home.path() };
+        windowtest::ScopedHomes homes { home.path() };
         UserDefaults defaults { home.file("config/settings.json") };
         std::string folder;
         std::string exportFolder;
