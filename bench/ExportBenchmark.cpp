@@ -13,6 +13,8 @@
 #include "render/PhotoPipeline.h"
 #include "scan/PhotoScanner.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -154,16 +156,9 @@ bool floorJob(const std::string& path)
         height = image.height();
         pixels.assign(image.bits(), image.bits() + image.byteCount());
     }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const bool ok = tjCompress2(encoder, pixels.data(), width, width * 4, height, TJPF_RGBX, &jpeg,
-                        &size, TJSAMP_420, 81, 0)
-        == 0;
+    const unsigned long size = norvane::bench::encodeFloorJpeg(pixels, width, height);
     benchmark::DoNotOptimize(size);
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    return ok;
+    return size > 0;
 }
 
 // The kernel's high-water mark of resident memory, reset before the export so that neither the

@@ -4,6 +4,7 @@
 // same loop, alternating, and the ratio is reported as the counter "ratio" (loader / peer).
 // Everything runs on one thread at a time (OpenCV's own pool is switched off).
 
+#include "BenchSupport.h"
 #include "loader/PhotoImageLoader.h"
 #include "platform/Files.h"
 #include "store/AppIdentity.h"
@@ -118,18 +119,11 @@ bool turboDecode(const std::string& path, int denominator, std::vector<uint8_t>&
     return ok;
 }
 
-enum class Kind { thumbnail, preview };
+using Kind = norvane::bench::LoaderRoad;
 
 std::optional<Image> load(PhotoImageLoader& loader, Kind kind, const std::string& path, int size)
 {
-    std::promise<std::optional<Image>> answer;
-    auto done = answer.get_future();
-    auto completion = [&answer](std::optional<Image> image) { answer.set_value(std::move(image)); };
-    if (kind == Kind::thumbnail)
-        loader.thumbnail(path, size, completion);
-    else
-        loader.preview(path, size, completion);
-    return done.get();
+    return norvane::bench::loadAndWait(loader, kind, path, size);
 }
 
 double since(Clock::time_point start)

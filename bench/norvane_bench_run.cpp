@@ -19,6 +19,7 @@
 //
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
 
+#include "BenchSupport.h"
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -314,32 +315,17 @@ bool floorJob(const std::string& path)
         height = image.height();
         pixels.assign(image.bits(), image.bits() + image.byteCount());
     }
-    tjhandle encoder = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const bool ok = tjCompress2(encoder, pixels.data(), width, width * 4, height, TJPF_RGBX, &jpeg,
-                        &size, TJSAMP_420, 81, 0)
-        == 0;
-    tjFree(jpeg);
-    tjDestroy(encoder);
-    return ok && size > 0;
+    return norvane::bench::encodeFloorJpeg(pixels, width, height) > 0;
 }
 
 // ---- Our side
 // -------------------------------------------------------------------------------------
 
-enum class Road { thumbnail, preview };
+using Road = norvane::bench::LoaderRoad;
 
 std::optional<Image> load(PhotoImageLoader& loader, Road road, const std::string& path, int size)
 {
-    std::promise<std::optional<Image>> answer;
-    auto done = answer.get_future();
-    auto completion = [&answer](std::optional<Image> image) { answer.set_value(std::move(image)); };
-    if (road == Road::thumbnail)
-        loader.thumbnail(path, size, completion);
-    else
-        loader.preview(path, size, completion);
-    return done.get();
+    return norvane::bench::loadAndWait(loader, road, path, size);
 }
 
 /// A disk-cache folder the loader agrees to clear.

@@ -261,23 +261,10 @@ namespace {
     // The real runtime: measurements on the thread pool never overlap more than two.
     class QtModelRuntimeLuminanceTest : public ModelTest {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (!QCoreApplication::instance()) {
-                static int argc = 1;
-                static char name[] = "model_tests";
-                static char* argv[] = { name, nullptr };
-                static QCoreApplication app(argc, argv);
-            }
-        }
-
+        static void SetUpTestSuite() { ensureCoreApplication(); }
         static bool runUntil(const std::function<bool()>& condition)
         {
-            QElapsedTimer bound;
-            bound.start();
-            while (!condition() && bound.elapsed() < 20'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            return condition();
+            return runEventLoopUntil(condition);
         }
     };
 

@@ -9,12 +9,16 @@
 #include "platform/UserDefaults.h"
 #include "store/LuminanceStore.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +27,28 @@
 #include <vector>
 
 namespace norvane::test {
+
+/// Tests of the real Qt runtime need an application object; one is made for the process.
+inline void ensureCoreApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "model_tests";
+        static char* argv[] = { name, nullptr };
+        static QCoreApplication app(argc, argv);
+    }
+}
+
+/// Runs the event loop until the condition holds; the bound only keeps a broken build from
+/// hanging, it is not what a test measures.
+inline bool runEventLoopUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer bound;
+    bound.start();
+    while (!condition() && bound.elapsed() < 20'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
 
 /// A runtime the test drives by hand: hops and background jobs wait in queues until the test
 /// runs them, timers fire only when the test advances the fake clock.

@@ -1,3 +1,5 @@
+#include "ModelTestSupport.h"
+
 #include "Norvane/model/QtModelRuntime.h"
 
 #include <QCoreApplication>
@@ -14,25 +16,10 @@ namespace {
 
     class QtModelRuntimeTest : public ::testing::Test {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (!QCoreApplication::instance()) {
-                static int argc = 1;
-                static char name[] = "model_tests";
-                static char* argv[] = { name, nullptr };
-                static QCoreApplication app(argc, argv);
-            }
-        }
-
-        /// Runs the event loop until the condition holds; the bound only keeps a broken build
-        /// from hanging, it is not what the test measures.
+        static void SetUpTestSuite() { ensureCoreApplication(); }
         static bool runUntil(const std::function<bool()>& condition)
         {
-            QElapsedTimer bound;
-            bound.start();
-            while (!condition() && bound.elapsed() < 20'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            return condition();
+            return runEventLoopUntil(condition);
         }
 
         QtModelRuntime runtime;
