@@ -492,11 +492,11 @@ void AppModel::removePhotosFromLibrary(const std::unordered_set<std::string>& ph
 
 bool AppModel::keysBlocked() const
 {
-    // Every card and panel counts, not only the dialogs: a photo key typed while the settings,
-    // the export panel or the cancel confirmation is up must not change a photo behind it.
+    // Only the cards that take typing or a decision about the photos hold the keys; the
+    // settings, the About panel, the progress card and the cancel confirmation leave them to the
+    // grid. The alert is a modal window of its own.
     return m_showAutoBrightenConfirm || m_showDeleteOptions || m_showExportPanel || m_presetPrompt
-        || m_showSettings || m_showExportCancelConfirm || m_alert || m_platform->hasModalWindow()
-        || m_platform->isTextInputFocused();
+        || m_alert || m_platform->hasModalWindow() || m_platform->isTextInputFocused();
 }
 
 bool AppModel::handleKeyEvent(const KeyPress& key)

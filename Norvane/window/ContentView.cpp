@@ -172,8 +172,7 @@ ContentView* ContentView::of(const QWidget* widget)
 void ContentView::setupOverlays()
 {
     AppModel* model = m_model;
-    m_overlays->addSlot(
-        aboutBackdrop, [this] { return m_showAppInfo; },
+    m_overlays->addBackdrop(aboutBackdrop, aboutPanel,
         [this](QWidget* parent) { return new AboutBackdrop(this, parent); });
     m_overlays->addSlot(
         aboutPanel, [this] { return m_showAppInfo; },

@@ -66,7 +66,7 @@ namespace {
         model->requestDeletePhoto(idOf("p03.jpg"));
         DeleteOptionsOverlay& card = showCard();
         EXPECT_EQ(card.titleText(), "Delete Photo");
-        EXPECT_EQ(card.messageText(), "Will process 1 selected photos; others are unchanged.");
+        EXPECT_EQ(card.messageText(), "Will process 1 selected photo; others are unchanged.");
         EXPECT_EQ(card.removeButton()->title(), "Remove from App");
         EXPECT_EQ(card.deleteButton()->title(), "Delete from Disk");
         WrappingLabel* explanation = card.explanationLabel();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -241,6 +242,58 @@ namespace {
             useEnglish();
             EXPECT_EQ(L10n::format(c.key, c.args), c.english);
         }
+    }
+
+    TEST_F(L10nTest, EveryEnglishCountOfOneIsSingular)
+    {
+        useEnglish();
+        // Every row, each count filled with 1: no "1 photos", "1 dark photos", "1 presets".
+        const std::regex plural(R"((^|\D)1 (\w+ )?(photos|presets|folders)\b)");
+        for (const L10n::Row& row : L10n::rows()) {
+            std::string text;
+            switch (countPlaceholders(row.key)) {
+            case 1:
+                text = L10n::format(row.key, { "1" });
+                break;
+            case 2:
+                text = L10n::format(row.key, { "1", "1" });
+                break;
+            case 3:
+                text = L10n::format(row.key, { "1", "1", "1" });
+                break;
+            default:
+                continue;
+            }
+            EXPECT_FALSE(std::regex_search(text, plural)) << text;
+        }
+
+        struct Case {
+            std::string_view key;
+            std::initializer_list<std::string_view> args;
+            std::string_view english;
+        };
+        const Case cases[] = {
+            { "%@/共%@张", { "1", "1" }, "1 / 1 photo" },
+            { "%@/共%@张", { "1", "12" }, "1 / 12 photos" },
+            { "将从选中的照片中处理 %@ 张标记为「废片」的照片；其他照片不会被处理。", { "1" },
+                "Will process 1 photo marked Rejected among the selection; others are unchanged." },
+            // Each count of a text decides its own wording.
+            { "已从硬盘删除 %@ 张，%@ 张失败。失败的照片仍保留在程序中。", { "1", "1" },
+                "Deleted 1 photo from disk; 1 failed. The failed photo remains in the app." },
+            { "已从硬盘删除 %@ 张，%@ 张失败。失败的照片仍保留在程序中。", { "1", "2" },
+                "Deleted 1 photo from disk; 2 failed. Failed photos remain in the app." },
+            { "已从硬盘删除 %@ 张，%@ 张失败。失败的照片仍保留在程序中。", { "11", "1" },
+                "Deleted 11 photos from disk; 1 failed. The failed photo remains in the app." },
+            // Only the count argument counts; a name "1" changes nothing.
+            { "确定要取消这次导出吗？已经完成的 %@ 张会保留在「%@」中，剩余照片不会再导出。",
+                { "2", "1" },
+                "Cancel this export? The 2 completed photos will remain in “1”; remaining photos "
+                "will not be exported." },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(L10n::format(c.key, c.args), c.english) << c.key;
+        useChinese();
+        EXPECT_EQ(L10n::format("%@/共%@张", { "1", "1" }), "1/共1张");
     }
 
     TEST_F(L10nTest, FolderCount)
