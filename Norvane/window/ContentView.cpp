@@ -5,6 +5,7 @@
 #include "ContentViewFactories.h"
 #include "KeyMonitor.h"
 #include "OverlayHost.h"
+#include "QtTranslations.h"
 #include "StatusBar.h"
 #include "ToastView.h"
 #include "TopBar.h"
@@ -320,6 +321,8 @@ void ContentView::applyLocale()
     QLocale::setDefault(
         QLocale(m_model->language() == AppLanguage::english ? QStringLiteral("en_US")
                                                             : QStringLiteral("zh_CN")));
+    // Qt's own dialogs (the folder chooser) speak the interface language too.
+    QtTranslations::apply(m_model->language());
 }
 
 void ContentView::syncWindowChrome()

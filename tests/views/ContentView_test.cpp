@@ -11,6 +11,8 @@
 #include "Norvane/window/WelcomeView.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace norvane::windowtest {
@@ -254,6 +256,26 @@ namespace {
         EXPECT_EQ(view.windowTitle(), "Norvane");
         model->setLanguage(AppLanguage::chinese);
         EXPECT_EQ(QLocale().name(), "zh_CN");
+    }
+
+    TEST_F(ContentViewTest, QtsOwnDialogsSpeakTheInterfaceLanguage)
+    {
+        showContent();
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::Directory);
+        auto* lookIn = chooser.findChild<QLabel*>("lookInLabel");
+        ASSERT_NE(lookIn, nullptr);
+        EXPECT_EQ(lookIn->text(), "查找范围：");
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+        // An open dialog follows a switch.
+        model->setLanguage(AppLanguage::english);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lookIn->text(), "Look in:");
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+        model->setLanguage(AppLanguage::chinese);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lookIn->text(), "查找范围：");
     }
 
     TEST_F(ContentViewTest, TheAppearanceFollowsTheModel)

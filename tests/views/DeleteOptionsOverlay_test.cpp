@@ -76,7 +76,7 @@ namespace {
         const int lines = explanation->lineCount(explanation->width());
         EXPECT_GE(lines, 2);
         EXPECT_GE(
-            explanation->height(), static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, 3)));
+            explanation->height(), static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, FontWeight::regular, 3)));
     }
 
     TEST_F(DeleteCardTest, OnlyTheCloseButtonEscapeAndTheBackdropCloseAndTargetsStay)
