@@ -1,5 +1,6 @@
 #include "AppModel.h"
 
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
 #include "model/PhotoFilterEvaluator.h"
 
@@ -407,7 +408,7 @@ void AppModel::deleteSelectedRejected(bool permanently)
             m_services.removeFile(photo.url);
             deleted.insert(photo.id);
         } catch (const std::exception& error) {
-            failures.push_back({ photo.name, error.what() });
+            failures.push_back({ photo.name, errorReason(error) });
         }
     }
 

@@ -35,8 +35,8 @@ bool QtTranslations::apply(AppLanguage language)
         return true;
     auto* translator = new QTranslator(app);
     // qtbase holds the texts of the widgets and dialogs this application uses.
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(
+            QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

@@ -8,7 +8,6 @@
 #include <QtCore/qnamespace.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace norvane::test {
 namespace {
@@ -474,9 +473,9 @@ namespace {
         EXPECT_EQ(photoNames(), photoFileNames(4));
         ASSERT_TRUE(m.alert());
         EXPECT_EQ(m.alert()->title, L10n::t("删除失败"));
-        EXPECT_EQ(m.alert()->message,
-            L10n::format("%@ 张照片没有删除成功。第一个错误：%@：%@",
-                { "2", name(2), std::generic_category().message(EISDIR) }));
+        // The cause in the interface language; the name is already in the message.
+        EXPECT_EQ(
+            m.alert()->message, "2 张照片没有删除成功。第一个错误：" + name(2) + "：是一个文件夹");
         m.undoLastChange();
         EXPECT_EQ(m.edit(id(3)).status, PhotoStatus::undecided) << "the undo history stays";
     }

@@ -2,12 +2,12 @@
 
 #include "WindowTestSupport.h"
 
+#include "Norvane/controls/TopBarButton.h"
 #include "Norvane/window/CardOverlay.h"
 #include "Norvane/window/KeyMonitor.h"
 #include "Norvane/window/OverlayHost.h"
 #include "Norvane/window/ToastView.h"
 #include "Norvane/window/TopBar.h"
-#include "Norvane/controls/TopBarButton.h"
 #include "Norvane/window/WelcomeView.h"
 
 #include <QApplication>

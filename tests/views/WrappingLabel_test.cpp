@@ -44,7 +44,8 @@ namespace {
               "Delete from disk: removes it from the app and permanently deletes the file; this "
               "cannot be undone. Typography, jpeg, gypsy.",
                 12, 3 },
-            { "将为 12 张偏暗照片增加曝光（+0.6 到 +1.0 EV）。已有曝光设置或已标记为废片的照片不会改动。",
+            { "将为 12 张偏暗照片增加曝光（+0.6 到 +1.0 "
+              "EV）。已有曝光设置或已标记为废片的照片不会改动。",
                 12.5, 0 },
             { "Press 3 to mark photos as rejected, or select them in the Rejected filter, quickly.",
                 13, 2 },
