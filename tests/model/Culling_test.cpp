@@ -167,8 +167,9 @@ namespace {
             m.setShowDeleteOptions(false);
             const PhotoStatus before = m.edit(id(1)).status;
             // A status row proves its key only when the photo had another status before it.
-            if (c.status)
+            if (c.status) {
                 EXPECT_NE(before, *c.status) << c.what << ": reorder the rows";
+            }
             EXPECT_EQ(m.handleKeyEvent(c.key), c.consumed) << c.what;
             EXPECT_EQ(m.edit(id(1)).status, c.status.value_or(before)) << c.what;
         }
