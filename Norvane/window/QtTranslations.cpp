@@ -45,6 +45,4 @@ bool QtTranslations::apply(AppLanguage language)
     return true;
 }
 
-bool QtTranslations::isChineseInstalled() { return !installed().isNull(); }
-
 } // namespace norvane

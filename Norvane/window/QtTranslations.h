@@ -13,8 +13,6 @@ public:
     /// Switches to `language`; false when its translation could not be loaded (Qt's texts then
     /// stay English).
     static bool apply(AppLanguage language);
-    /// Whether Qt's Chinese texts are in use.
-    static bool isChineseInstalled();
 };
 
 } // namespace norvane
