@@ -67,6 +67,12 @@ Fonts::ScaledFont Fonts::scaledFont(double points, FontWeight weight)
     return { font(std::round(points * factor), weight), factor };
 }
 
+double Fonts::textLineHeight(double points, FontWeight weight)
+{
+    const ScaledFont scaled = scaledFont(points, weight);
+    return QFontMetricsF(scaled.font).height() / scaled.factor;
+}
+
 double Fonts::textWidth(const QString& text, double points, FontWeight weight)
 {
     const ScaledFont scaled = scaledFont(points, weight);

@@ -57,6 +57,11 @@ public:
     /// interface line. Noto's own line box is near 1.45 and would stretch every row.
     static double lineHeight(double points) { return points * 1.2; }
 
+    /// The height one line of wrapped text really takes at `points`: the font's ascent plus
+    /// descent, so that descenders and CJK glyphs of the last line stay inside a paragraph.
+    /// Taller than lineHeight(); for text that runs over several lines.
+    static double textLineHeight(double points, FontWeight weight = FontWeight::regular);
+
     /// The QFont point size that gives `points` device-independent pixels on this screen.
     static double qtPointSize(double points);
 

@@ -1,5 +1,6 @@
 #include "AppModel.h"
 
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
 #include "model/PhotoFilterEvaluator.h"
 
@@ -407,7 +408,7 @@ void AppModel::deleteSelectedRejected(bool permanently)
             m_services.removeFile(photo.url);
             deleted.insert(photo.id);
         } catch (const std::exception& error) {
-            failures.push_back({ photo.name, error.what() });
+            failures.push_back({ photo.name, errorReason(error) });
         }
     }
 
@@ -492,11 +493,11 @@ void AppModel::removePhotosFromLibrary(const std::unordered_set<std::string>& ph
 
 bool AppModel::keysBlocked() const
 {
-    // Every card and panel counts, not only the dialogs: a photo key typed while the settings,
-    // the export panel or the cancel confirmation is up must not change a photo behind it.
+    // Only the cards that take typing or a decision about the photos hold the keys; the
+    // settings, the About panel, the progress card and the cancel confirmation leave them to the
+    // grid. The alert is a modal window of its own.
     return m_showAutoBrightenConfirm || m_showDeleteOptions || m_showExportPanel || m_presetPrompt
-        || m_showSettings || m_showExportCancelConfirm || m_alert || m_platform->hasModalWindow()
-        || m_platform->isTextInputFocused();
+        || m_alert || m_platform->hasModalWindow() || m_platform->isTextInputFocused();
 }
 
 bool AppModel::handleKeyEvent(const KeyPress& key)

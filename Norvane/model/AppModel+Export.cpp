@@ -1,6 +1,7 @@
 #include "AppModel.h"
 
 #include "export/ExportEngine.h"
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
 #include "platform/Files.h"
 
@@ -208,7 +209,7 @@ void AppModel::beginExport(ExportScope scope)
                 // counts as failed rather than the export as done.
                 report = ExportReport {};
                 for (const ExportRequest& request : requests)
-                    report.failures.push_back({ request.source, error.what() });
+                    report.failures.push_back({ request.source, errorMessage(error) });
                 report.processed = static_cast<int>(requests.size());
                 report.cancelled = control->isCancelled();
             }

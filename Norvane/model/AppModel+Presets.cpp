@@ -2,6 +2,7 @@
 
 #include "UnicodeText.h"
 
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ void AppModel::persistPresets()
         m_presetStore.save(m_presetLibrary);
     } catch (const std::exception& error) {
         // The library in memory keeps the change; the file stays as last written.
-        setAlert(AppAlert(L10n::t("预设保存失败"), error.what()));
+        setAlert(AppAlert(L10n::t("预设保存失败"), errorMessage(error)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "SettingsKeys.h"
 
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
@@ -306,7 +307,7 @@ void AppModel::saveNow()
         m_catalogStore.saveSnapshot(CatalogSnapshot { m_edits, m_hiddenPhotoIDs });
         assign(m_catalogErrorMessage, std::nullopt, &AppModel::catalogErrorMessageChanged);
     } catch (const std::exception& error) {
-        assign(m_catalogErrorMessage, L10n::format("保存编辑记录失败：%@", { error.what() }),
+        assign(m_catalogErrorMessage, L10n::format("保存编辑记录失败：%@", { errorMessage(error) }),
             &AppModel::catalogErrorMessageChanged);
     }
 }

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace norvane {
 
@@ -97,23 +96,17 @@ void removePhotoFile(const std::string& path)
         struct ::stat info;
         if (::lstat(path.c_str(), &info) != 0 && errno != ENOENT && errno != ENOTDIR) {
             int code = errno;
-            throw FileError(std::generic_category().message(code), code);
+            throw FileError("Could not remove", path, code);
         }
         return;
     }
     if (stat->type != files::EntryType::regular && stat->type != files::EntryType::symlink) {
         // The file manager's remove would wipe a folder that took the photo's place, with
         // everything in it. Refuse anything that is not a plain file or a link.
-        int code = stat->type == files::EntryType::directory ? EISDIR : EPERM;
-        throw FileError(std::generic_category().message(code), code);
+        throw FileError(
+            "Could not remove", path, stat->type == files::EntryType::directory ? EISDIR : EPERM);
     }
-    try {
-        files::removeFile(path);
-    } catch (const FileError& error) {
-        if (error.code() != 0)
-            throw FileError(std::generic_category().message(error.code()), error.code());
-        throw;
-    }
+    files::removeFile(path);
 }
 
 } // namespace norvane

@@ -1,7 +1,6 @@
 // The overlays of the panels that are not built yet. Each function below is replaced by the
-// module that builds its panel; until then the cards that would hold the keys (the model
-// declines photo keys while they are up) are a minimal card that names itself and closes on
-// Escape or a click beside it, so the window never gets stuck behind an empty panel.
+// module that builds its panel; until then a panel is a minimal card that names itself and
+// closes on Escape or a click beside it, so the window never gets stuck behind an empty panel.
 
 #include "CardOverlay.h"
 #include "ContentViewFactories.h"

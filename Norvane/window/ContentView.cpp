@@ -5,6 +5,7 @@
 #include "ContentViewFactories.h"
 #include "KeyMonitor.h"
 #include "OverlayHost.h"
+#include "QtTranslations.h"
 #include "StatusBar.h"
 #include "ToastView.h"
 #include "TopBar.h"
@@ -172,8 +173,7 @@ ContentView* ContentView::of(const QWidget* widget)
 void ContentView::setupOverlays()
 {
     AppModel* model = m_model;
-    m_overlays->addSlot(
-        aboutBackdrop, [this] { return m_showAppInfo; },
+    m_overlays->addBackdrop(aboutBackdrop, aboutPanel,
         [this](QWidget* parent) { return new AboutBackdrop(this, parent); });
     m_overlays->addSlot(
         aboutPanel, [this] { return m_showAppInfo; },
@@ -321,6 +321,8 @@ void ContentView::applyLocale()
     QLocale::setDefault(
         QLocale(m_model->language() == AppLanguage::english ? QStringLiteral("en_US")
                                                             : QStringLiteral("zh_CN")));
+    // Qt's own dialogs (the folder chooser) speak the interface language too.
+    QtTranslations::apply(m_model->language());
 }
 
 void ContentView::syncWindowChrome()

@@ -22,10 +22,11 @@ namespace {
 
     QString localized(const std::string& key) { return QString::fromStdString(L10n::t(key)); }
 
-    /// Height of `text` wrapped to `width` at `points`, in interface lines.
+    /// Height of `text` wrapped to `width` at `points`, in the font's own lines.
     double wrappedHeight(const QString& text, double points, FontWeight weight, double width)
     {
-        return Fonts::wrappedLineCount(text, points, weight, width) * Fonts::lineHeight(points);
+        return Fonts::wrappedLineCount(text, points, weight, width)
+            * Fonts::textLineHeight(points, weight);
     }
 
 } // namespace

@@ -56,6 +56,15 @@ void OverlayHost::addSlot(
     m_slots.insert(at, std::move(slot));
 }
 
+void OverlayHost::addBackdrop(int z, int cardZ, Maker make)
+{
+    addSlot(z, {}, std::move(make));
+    for (Slot& slot : m_slots) {
+        if (slot.z == z && !slot.fixed)
+            slot.backdropOf = cardZ;
+    }
+}
+
 void OverlayHost::addFixed(int z, QWidget* widget)
 {
     Slot slot;
@@ -79,27 +88,35 @@ void OverlayHost::remove(Slot& slot)
     widget->deleteLater();
 }
 
+void OverlayHost::syncSlot(Slot& slot, bool present)
+{
+    const QString identity = present && slot.identity ? slot.identity() : QString();
+    if (slot.widget && (!present || identity != slot.shownIdentity))
+        remove(slot);
+    if (!present || slot.widget)
+        return;
+    QWidget* widget = slot.make ? slot.make(m_root) : nullptr;
+    if (!widget)
+        return;
+    if (widget->parentWidget() != m_root)
+        widget->setParent(m_root);
+    widget->setGeometry(m_root->rect());
+    slot.widget = widget;
+    slot.shownIdentity = identity;
+    widget->show();
+    fadeIn(widget);
+}
+
 void OverlayHost::sync()
 {
+    // The cards first, so that each backdrop then follows what its card became.
     for (Slot& slot : m_slots) {
-        if (slot.fixed)
-            continue;
-        const bool present = slot.isPresent && slot.isPresent();
-        const QString identity = present && slot.identity ? slot.identity() : QString();
-        if (slot.widget && (!present || identity != slot.shownIdentity))
-            remove(slot);
-        if (present && !slot.widget) {
-            QWidget* widget = slot.make ? slot.make(m_root) : nullptr;
-            if (!widget)
-                continue;
-            if (widget->parentWidget() != m_root)
-                widget->setParent(m_root);
-            widget->setGeometry(m_root->rect());
-            slot.widget = widget;
-            slot.shownIdentity = identity;
-            widget->show();
-            fadeIn(widget);
-        }
+        if (!slot.fixed && !slot.backdropOf)
+            syncSlot(slot, slot.isPresent && slot.isPresent());
+    }
+    for (Slot& slot : m_slots) {
+        if (slot.backdropOf)
+            syncSlot(slot, overlay(*slot.backdropOf) != nullptr);
     }
     // Raise bottom to top: the last raised is drawn and hit first.
     for (Slot& slot : m_slots) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace norvane {
@@ -29,6 +30,10 @@ public:
     /// A slot created while `isPresent()` holds. A maker may return null (nothing to show).
     void addSlot(
         int z, std::function<bool()> isPresent, Maker make, std::function<QString()> identity = {});
+    /// A layer under the card of slot `cardZ` (a clear backdrop that takes clicks beside it),
+    /// present only while that card is: a card that is not there never leaves its backdrop
+    /// behind to swallow clicks.
+    void addBackdrop(int z, int cardZ, Maker make);
     /// A widget that is always there (the toast), kept at its z-index.
     void addFixed(int z, QWidget* widget);
 
@@ -51,8 +56,10 @@ private:
         QPointer<QWidget> widget;
         QString shownIdentity;
         bool fixed = false;
+        std::optional<int> backdropOf; ///< the z-index of the card this slot lies under
     };
 
+    void syncSlot(Slot& slot, bool present);
     void remove(Slot& slot);
     void fadeIn(QWidget* widget);
     void fadeOut(QWidget* widget);

@@ -36,6 +36,13 @@ namespace {
         return maximumLines > 0 ? std::min(count, maximumLines) : count;
     }
 
+    /// The height of line `index` as laid out: the font's ascent plus descent, or more where a
+    /// fallback font of the line stands taller (in the scaled font's units).
+    double lineBox(const QTextLayout& layout, int index, const QFontMetricsF& metrics)
+    {
+        return std::max(layout.lineAt(index).height(), metrics.height());
+    }
+
 } // namespace
 
 WrappingLabel::WrappingLabel(
@@ -73,10 +80,10 @@ double WrappingLabel::layoutWidth(double width) const
     return m_maximumTextWidth > 0 ? std::min(width, m_maximumTextWidth) : width;
 }
 
-double WrappingLabel::paragraphHeight(int lines, double points, double extra)
+double WrappingLabel::paragraphHeight(int lines, double points, FontWeight weight, double extra)
 {
     lines = std::max(lines, 1);
-    return lines * Fonts::lineHeight(points) + (lines - 1) * extra;
+    return lines * Fonts::textLineHeight(points, weight) + (lines - 1) * extra;
 }
 
 int WrappingLabel::lineCount(double width) const
@@ -88,7 +95,17 @@ int WrappingLabel::lineCount(double width) const
 
 int WrappingLabel::heightForWidth(int width) const
 {
-    return static_cast<int>(std::ceil(paragraphHeight(lineCount(width), points(), m_extraSpacing)));
+    const Fonts::ScaledFont scaled = Fonts::scaledFont(points(), weight());
+    const Layout laid(text(), scaled.font, layoutWidth(width) * scaled.factor);
+    const int shown = shownLines(laid.layout.lineCount(), m_maximumLines);
+    if (shown == 0)
+        return static_cast<int>(std::ceil(paragraphHeight(1, points(), weight(), 0)));
+    const QFontMetricsF metrics(scaled.font);
+    double height = (shown - 1) * m_extraSpacing * scaled.factor;
+    for (int i = 0; i < shown; ++i)
+        height += lineBox(laid.layout, i, metrics);
+    // A hair of rounding never costs a pixel row of descenders.
+    return static_cast<int>(std::ceil(height / scaled.factor - 1e-6));
 }
 
 QSize WrappingLabel::sizeHint() const
@@ -107,21 +124,18 @@ QSize WrappingLabel::minimumSizeHint() const
 {
     // One line: the layout asks heightForWidth() for the height at the width it gives.
     return QSize(std::min(sizeHint().width(), 40),
-        static_cast<int>(std::ceil(paragraphHeight(1, points(), m_extraSpacing))));
+        static_cast<int>(std::ceil(paragraphHeight(1, points(), weight(), m_extraSpacing))));
 }
 
 void WrappingLabel::paintEvent(QPaintEvent*)
 {
     const bool centred = alignment() & Qt::AlignHCenter;
-    const double lineHeight = Fonts::lineHeight(points());
     const Fonts::ScaledFont scaled = Fonts::scaledFont(points(), weight());
     const double f = scaled.factor;
     const double width = layoutWidth(this->width()) * f;
     Layout laid(text(), scaled.font, width);
     const int count = laid.layout.lineCount();
     const int shown = shownLines(count, m_maximumLines);
-    const double step = (lineHeight + m_extraSpacing) * f;
-    const double box = lineHeight * f;
     const QFontMetricsF metrics(scaled.font);
 
     QPainter painter(this);
@@ -129,25 +143,23 @@ void WrappingLabel::paintEvent(QPaintEvent*)
     painter.setPen(color().resolve());
     painter.translate(centred ? (this->width() - width / f) / 2 : 0.0, 0);
     painter.scale(1.0 / f, 1.0 / f);
+    double top = 0;
     for (int i = 0; i < shown; ++i) {
         QTextLine line = laid.layout.lineAt(i);
-        const double top = i * step;
-        // The font's own line box is taller than the interface line: centre it in the line.
         if (i == shown - 1 && shown < count) {
             QString rest = laid.layout.text().mid(line.textStart());
             rest.replace(QChar::LineSeparator, QChar(' '));
             const QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
             const double textWidth = metrics.horizontalAdvance(elided);
             const double x = centred ? std::max((width - textWidth) / 2, 0.0) : 0.0;
-            const double baseline
-                = top + (box - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
             painter.setFont(scaled.font);
-            painter.drawText(QPointF(x, baseline), elided);
+            painter.drawText(QPointF(x, top + metrics.ascent()), elided);
         } else {
             const double x = centred ? std::max((width - line.naturalTextWidth()) / 2, 0.0) : 0.0;
-            line.setPosition(QPointF(x, top + (box - line.height()) / 2));
+            line.setPosition(QPointF(x, top));
             line.draw(&painter, QPointF(0, 0));
         }
+        top += lineBox(laid.layout, i, metrics) + m_extraSpacing * f;
     }
 }
 

@@ -5,8 +5,8 @@
 namespace norvane {
 
 /// A themed label whose text wraps onto as many lines as its width needs, or at most
-/// `maximumLineCount` with the last one cut by "…". Lines are Fonts::lineHeight() apart plus an
-/// optional extra spacing; "\n" starts a new line; setAlignment() takes Qt::AlignLeft or
+/// `maximumLineCount` with the last one cut by "…". Lines are the font's own line height apart
+/// (Fonts::textLineHeight(), so no line is ever cut vertically) plus an optional extra spacing; "\n" starts a new line; setAlignment() takes Qt::AlignLeft or
 /// Qt::AlignHCenter for each line, which stand from the top. Its height follows its width
 /// (heightForWidth), so a layout never cuts it vertically. Main thread.
 class WrappingLabel : public ThemedLabel {
@@ -32,7 +32,7 @@ public:
     int heightForWidth(int width) const override;
 
     /// Height of `lines` lines of `points` text with `extra` spacing between them.
-    static double paragraphHeight(int lines, double points, double extra);
+    static double paragraphHeight(int lines, double points, FontWeight weight, double extra);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

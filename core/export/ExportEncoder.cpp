@@ -144,8 +144,7 @@ namespace {
         } else {
             if (::rename(temporary.path().c_str(), destination.c_str()) != 0) {
                 int code = errno;
-                throw FileError(
-                    "Could not write " + destination + ": " + std::strerror(code), code);
+                throw FileError("Could not write", destination, code);
             }
             placed = destination;
         }
@@ -513,7 +512,7 @@ std::string ExportEncoder::writeEncodedData(
     }
     TemporaryFile temporary(folder, "jpg");
     if (int code = temporary.write(bytes))
-        throw FileError("Could not write " + destination + ": " + std::strerror(code), code);
+        throw FileError("Could not write", destination, code);
     return place(temporary, destination, placement);
 }
 

@@ -1,5 +1,7 @@
 #include "export/ExportEngine.h"
 
+#include "l10n/ErrorText.h"
+#include "l10n/L10n.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "render/PhotoPipeline.h"
@@ -36,9 +38,9 @@ namespace {
             std::rethrow_exception(error);
         } catch (const std::bad_alloc&) {
             // A photo too large for memory fails alone instead of ending the batch.
-            return "Out of memory";
+            return L10n::t("内存不足");
         } catch (const std::exception& e) {
-            return e.what();
+            return errorMessage(e);
         } catch (...) {
             return "Unknown error";
         }
@@ -228,9 +230,7 @@ std::string ExportEngine::placeWithoutReplacing(const std::string& temporaryPath
             return target;
         if (errno != EEXIST) {
             int code = errno;
-            throw FileError("Could not write: " + files::lastPathComponent(target) + " ("
-                    + std::strerror(code) + ")",
-                code);
+            throw FileError("Could not write", target, code);
         }
         // Someone put a file at the reserved name after the batch started: keep it, take the
         // next free name instead.

@@ -73,13 +73,50 @@ std::string L10n::t(std::string_view key)
 
 namespace {
 
-    // Chinese counts have no plural; English ones do. A count of exactly one takes the singular
-    // of the few texts that are nothing but a count of photos.
-    std::string_view englishSingular(std::string_view english)
+    // Chinese counts have no plural; English ones do. Each rule names an English text of the
+    // table, the argument that counts, and the wording that changes when that count is exactly
+    // one. A text that counts twice has a rule per count.
+    struct EnglishSingular {
+        std::string_view english;
+        std::size_t argument;
+        std::string_view plural;
+        std::string_view singular;
+    };
+
+    // clang-format off
+    constexpr EnglishSingular kEnglishSingulars[] = {
+        { "%@ photos", 0, "photos", "photo" },
+        { "%@ photos, about %@", 0, "photos", "photo" },
+        { "%@ photos could not be deleted. First error: %@: %@", 0, "photos could", "photo could" },
+        { "%@ / %@ photos", 1, "photos", "photo" },
+        { "%@ folders", 0, "folders", "folder" },
+        { "Remaining photos were not exported; %@ completed photos remain in the destination folder.", 0, "completed photos remain", "completed photo remains" },
+        { "Will increase exposure for %@ dark photos (+0.6 to +1.0 EV). Photos with exposure set or marked Rejected are unchanged.", 0, "dark photos", "dark photo" },
+        { "Will process %@ photos marked Rejected among the selection; others are unchanged.", 0, "photos marked", "photo marked" },
+        { "Will process %@ selected photos; others are unchanged.", 0, "selected photos", "selected photo" },
+        { "Increased exposure for %@ dark photos (+0.6 to +1.0 EV). You can adjust further; Ctrl+Z undoes the batch.", 0, "dark photos", "dark photo" },
+        { "Deleted %@ photos from disk; %@ failed. Failed photos remain in the app.", 0, "photos from", "photo from" },
+        { "Deleted %@ photos from disk; %@ failed. Failed photos remain in the app.", 1, "Failed photos remain", "The failed photo remains" },
+        { "Applied current settings to %@ photos marked Picked.", 0, "photos marked", "photo marked" },
+        { "Cancel this export? The %@ completed photos will remain in “%@”; remaining photos will not be exported.", 0, "completed photos", "completed photo" },
+        { "This will delete “%@” and its %@ presets. This cannot be undone.", 1, "presets", "preset" },
+        { "Imported %@ presets", 0, "presets", "preset" },
+    };
+    // clang-format on
+
+    /// `english` with the singular wording of every count among `args` that is exactly one.
+    std::string withEnglishSingulars(
+        const std::string& english, std::initializer_list<std::string_view> args)
     {
-        if (english == "%@ photos")
-            return "%@ photo";
-        return {};
+        std::string text = english;
+        for (const EnglishSingular& rule : kEnglishSingulars) {
+            if (rule.english != english || rule.argument >= args.size()
+                || args.begin()[rule.argument] != "1")
+                continue;
+            if (std::size_t at = text.find(rule.plural); at != std::string::npos)
+                text.replace(at, rule.plural.size(), rule.singular);
+        }
+        return text;
     }
 
 } // namespace
@@ -87,10 +124,8 @@ namespace {
 std::string L10n::format(std::string_view key, std::initializer_list<std::string_view> args)
 {
     std::string text = t(key);
-    if (args.size() == 1 && *args.begin() == "1" && language() == AppLanguage::english) {
-        if (std::string_view singular = englishSingular(text); !singular.empty())
-            text = singular;
-    }
+    if (language() == AppLanguage::english)
+        text = withEnglishSingulars(text, args);
     std::string result;
     result.reserve(text.size());
     // Placeholders are found in the text itself, never in what was put in, so a name that

@@ -385,6 +385,21 @@ std::span<const L10n::Row> L10n::rows()
         { "默认导出", "Default Export" },
         { "默认导出格式", "Default export format" },
         { "默认导出质量", "Default export quality" },
+        // System errors: a failed file operation with the file's name and its cause, and the
+        // common causes (errno values).
+        { "无法读取「%@」：%@", "Could not read “%@”: %@" },
+        { "无法写入「%@」：%@", "Could not write “%@”: %@" },
+        { "无法创建文件夹「%@」：%@", "Could not create folder “%@”: %@" },
+        { "无法删除「%@」：%@", "Could not remove “%@”: %@" },
+        { "无法移开「%@」：%@", "Could not set aside “%@”: %@" },
+        { "没有这个文件或文件夹", "No such file or folder" },
+        { "没有权限", "Permission denied" },
+        { "文件系统是只读的", "Read-only file system" },
+        { "磁盘空间不足", "No space left on the disk" },
+        { "不是文件夹", "Not a folder" },
+        { "是一个文件夹", "Is a folder" },
+        { "已有同名的文件", "A file with that name already exists" },
+        { "内存不足", "Out of memory" },
     };
     // clang-format on
 

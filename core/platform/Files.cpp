@@ -20,23 +20,9 @@ namespace norvane::files {
 
 namespace {
 
-    // strerror is not thread-safe; glibc's strerror_r may return its own static text or fill
-    // the buffer, and the two overloads cover the GNU and the POSIX variant.
-    [[maybe_unused]] const char* errorText(int result, const char* buffer)
-    {
-        return result == 0 ? buffer : "Unknown error";
-    }
-    [[maybe_unused]] const char* errorText(const char* result, const char*) { return result; }
-
-    std::string describe(int code)
-    {
-        char buffer[256] = {};
-        return errorText(strerror_r(code, buffer, sizeof buffer), buffer);
-    }
-
     [[noreturn]] void fail(const std::string& what, const std::string& path, int code)
     {
-        throw FileError(what + " " + path + ": " + describe(code), code);
+        throw FileError(what, path, code);
     }
 
     EntryType typeOfMode(mode_t mode)
@@ -341,9 +327,6 @@ void writeFileExclusively(const std::string& path, std::string_view bytes)
                 linked = true;
         }
     }
-    if (code == EEXIST)
-        throw FileError(
-            "Could not write " + path + ": a file with that name already exists", EEXIST);
     if (code)
         fail("Could not write", path, code);
     if (linked) {

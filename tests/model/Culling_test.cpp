@@ -8,7 +8,6 @@
 #include <QtCore/qnamespace.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace norvane::test {
 namespace {
@@ -141,13 +140,16 @@ namespace {
             { "2 on an AZERTY layout", keyPressFromQt(3 + 8, Qt::Key_Eacute, 0), true,
                 PhotoStatus::undecided },
             { "keypad 3", keyPressFromQt(81 + 8, Qt::Key_3, keypad), true, PhotoStatus::rejected },
+            { "keypad 2", keyPressFromQt(80 + 8, Qt::Key_2, keypad), true, PhotoStatus::undecided },
             { "keypad 1, no scan code", keyPressFromQt(0, Qt::Key_End, keypad), true,
                 PhotoStatus::picked },
+            { "keypad 2 with Num Lock off, no scan code", keyPressFromQt(0, Qt::Key_Down, keypad),
+                true, PhotoStatus::undecided },
             { "Shift+1, no scan code", keyPressFromQt(0, Qt::Key_Exclam, shift), true,
                 PhotoStatus::picked },
-            { "U", keyPressFromQt(22 + 8, Qt::Key_U, 0), true, PhotoStatus::undecided },
             { "X with Caps Lock's capital", keyPressFromQt(45 + 8, Qt::Key_X, shift), true,
                 PhotoStatus::rejected },
+            { "U", keyPressFromQt(22 + 8, Qt::Key_U, 0), true, PhotoStatus::undecided },
             { "P", keyPressFromQt(25 + 8, Qt::Key_P, 0), true, PhotoStatus::picked },
             { "Ctrl+Shift+A", keyPressFromQt(30 + 8, Qt::Key_A, ctrl | shift), false,
                 std::nullopt },
@@ -164,6 +166,10 @@ namespace {
             m.setAlert(std::nullopt);
             m.setShowDeleteOptions(false);
             const PhotoStatus before = m.edit(id(1)).status;
+            // A status row proves its key only when the photo had another status before it.
+            if (c.status) {
+                EXPECT_NE(before, *c.status) << c.what << ": reorder the rows";
+            }
             EXPECT_EQ(m.handleKeyEvent(c.key), c.consumed) << c.what;
             EXPECT_EQ(m.edit(id(1)).status, c.status.value_or(before)) << c.what;
         }
@@ -178,7 +184,7 @@ namespace {
         EXPECT_EQ(currentName(), name(1));
     }
 
-    TEST_F(CullingTest, photoKeysDoNothingWhileACardOrATextFieldIsUp)
+    TEST_F(CullingTest, photoKeysDoNothingWhileADecisionCardAModalWindowOrATextFieldIsUp)
     {
         openPhotos(3);
         AppModel& m = *model;
@@ -188,7 +194,6 @@ namespace {
             { "delete dialog", [&](bool on) { m.setShowDeleteOptions(on); } },
             { "auto-brighten card", [&](bool on) { m.setShowAutoBrightenConfirm(on); } },
             { "export panel", [&](bool on) { m.setShowExportPanel(on); } },
-            { "settings", [&](bool on) { m.setShowSettings(on); } },
             { "preset prompt",
                 [&](bool on) {
                     m.setPresetPrompt(on
@@ -212,6 +217,30 @@ namespace {
         }
         EXPECT_TRUE(m.handleKeyEvent(right));
         EXPECT_EQ(currentName(), name(2));
+    }
+
+    TEST_F(CullingTest, photoKeysActUnderTheSettingsAndTheExportCancelConfirmation)
+    {
+        openPhotos(3);
+        AppModel& m = *model;
+        const KeyPress one = keyPressFromQt(2 + 8, Qt::Key_1, 0);
+        const KeyPress three = keyPressFromQt(4 + 8, Qt::Key_3, 0);
+        const KeyPress right = keyPressFromQt(106 + 8, Qt::Key_Right, 0);
+
+        m.setShowSettings(true);
+        EXPECT_TRUE(m.handleKeyEvent(one));
+        EXPECT_EQ(m.edit(id(1)).status, PhotoStatus::picked);
+        EXPECT_TRUE(m.handleKeyEvent(right));
+        EXPECT_EQ(currentName(), name(2));
+        m.setShowSettings(false);
+
+        platform->chosenFolder = makeFolder("Out", {});
+        m.beginExport(ExportScope::all);
+        m.requestCancelExport();
+        ASSERT_TRUE(m.showExportCancelConfirm());
+        EXPECT_TRUE(m.handleKeyEvent(three));
+        EXPECT_EQ(m.edit(id(2)).status, PhotoStatus::rejected);
+        EXPECT_TRUE(m.showExportCancelConfirm()) << "the key left the question open";
     }
 
     TEST_F(CullingTest, arrowsMoveAlongTheVisibleGridOfFourColumns)
@@ -445,9 +474,9 @@ namespace {
         EXPECT_EQ(photoNames(), photoFileNames(4));
         ASSERT_TRUE(m.alert());
         EXPECT_EQ(m.alert()->title, L10n::t("删除失败"));
-        EXPECT_EQ(m.alert()->message,
-            L10n::format("%@ 张照片没有删除成功。第一个错误：%@：%@",
-                { "2", name(2), std::generic_category().message(EISDIR) }));
+        // The cause in the interface language; the name is already in the message.
+        EXPECT_EQ(
+            m.alert()->message, "2 张照片没有删除成功。第一个错误：" + name(2) + "：是一个文件夹");
         m.undoLastChange();
         EXPECT_EQ(m.edit(id(3)).status, PhotoStatus::undecided) << "the undo history stays";
     }

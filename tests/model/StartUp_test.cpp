@@ -286,6 +286,8 @@ namespace {
         const std::string prefix = L10n::format("保存编辑记录失败：%@", { "" });
         EXPECT_EQ(m.catalogErrorMessage()->substr(0, prefix.size()), prefix);
         EXPECT_GT(m.catalogErrorMessage()->size(), prefix.size()) << "the error's own text follows";
+        EXPECT_EQ(*m.catalogErrorMessage(),
+            "保存编辑记录失败：无法写入「catalog.json」：没有这个文件或文件夹");
 
         files::createDirectories(folder);
         m.saveNow();

@@ -2,13 +2,17 @@
 
 #include "WindowTestSupport.h"
 
+#include "Norvane/controls/TopBarButton.h"
 #include "Norvane/window/CardOverlay.h"
 #include "Norvane/window/KeyMonitor.h"
 #include "Norvane/window/OverlayHost.h"
 #include "Norvane/window/ToastView.h"
+#include "Norvane/window/TopBar.h"
 #include "Norvane/window/WelcomeView.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace norvane::windowtest {
@@ -171,16 +175,60 @@ namespace {
         view.setShowAppInfo(true);
         view.setShowPaymentQR(true);
         QWidget* backdrop = view.overlays()->overlay(ContentView::aboutBackdrop);
-        ASSERT_NE(backdrop, nullptr);
-        click(backdrop, QPoint(view.width() - 40, view.height() - 60));
-        EXPECT_FALSE(view.showAppInfo());
-        EXPECT_FALSE(view.showPaymentQR());
-        EXPECT_EQ(view.overlays()->overlay(ContentView::aboutBackdrop), nullptr);
+        if (view.overlays()->overlay(ContentView::aboutPanel)) {
+            ASSERT_NE(backdrop, nullptr);
+            click(backdrop, QPoint(view.width() - 40, view.height() - 60));
+            EXPECT_FALSE(view.showAppInfo());
+            EXPECT_FALSE(view.showPaymentQR());
+            EXPECT_EQ(view.overlays()->overlay(ContentView::aboutBackdrop), nullptr);
+        } else {
+            EXPECT_EQ(backdrop, nullptr) << "a backdrop without its panel";
+        }
         // The title toggles the flag both ways.
         view.setShowAppInfo(true);
         view.setShowPaymentQR(true);
         view.setShowAppInfo(false);
         EXPECT_FALSE(view.showPaymentQR());
+    }
+
+    TEST_F(ContentViewTest, ATitleClickLeavesNoLayerThatSwallowsTheNextClick)
+    {
+        makeWindowModel();
+        ContentView& view = showContent();
+        click(view.topBar()->titleButton());
+        ASSERT_TRUE(view.showAppInfo());
+        if (!view.overlays()->overlay(ContentView::aboutPanel)) {
+            EXPECT_EQ(view.overlays()->overlay(ContentView::aboutBackdrop), nullptr);
+            click(view.topBar()->openFolderButton());
+            EXPECT_EQ(platform->chooserCalls.size(), 1u) << "the click reached the button";
+        }
+    }
+
+    TEST_F(ContentViewTest, ABackdropComesAndGoesWithItsCard)
+    {
+        QWidget root;
+        root.resize(400, 300);
+        OverlayHost host(&root);
+        bool shown = false;
+        bool cardExists = false;
+        host.addBackdrop(1, 2, [](QWidget* parent) { return new QWidget(parent); });
+        host.addSlot(
+            2, [&] { return shown; },
+            [&](QWidget* parent) { return cardExists ? new QWidget(parent) : nullptr; });
+
+        struct Case {
+            bool shown;
+            bool cardExists;
+            std::vector<int> layers;
+        };
+        for (const Case& c : { Case { true, false, {} }, Case { false, true, {} },
+                 Case { true, true, { 1, 2 } }, Case { false, true, {} } }) {
+            shown = c.shown;
+            cardExists = c.cardExists;
+            host.sync();
+            EXPECT_EQ(host.stackedLayers(), c.layers) << c.shown << c.cardExists;
+            EXPECT_EQ(host.overlay(1) != nullptr, !c.layers.empty());
+        }
     }
 
     TEST_F(ContentViewTest, TheLibraryWidthIsStoredAndAPaneResetPutsItBack)
@@ -208,6 +256,26 @@ namespace {
         EXPECT_EQ(view.windowTitle(), "Norvane");
         model->setLanguage(AppLanguage::chinese);
         EXPECT_EQ(QLocale().name(), "zh_CN");
+    }
+
+    TEST_F(ContentViewTest, QtsOwnDialogsSpeakTheInterfaceLanguage)
+    {
+        showContent();
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::Directory);
+        auto* lookIn = chooser.findChild<QLabel*>("lookInLabel");
+        ASSERT_NE(lookIn, nullptr);
+        EXPECT_EQ(lookIn->text(), "查找范围：");
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+        // An open dialog follows a switch.
+        model->setLanguage(AppLanguage::english);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lookIn->text(), "Look in:");
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+        model->setLanguage(AppLanguage::chinese);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lookIn->text(), "查找范围：");
     }
 
     TEST_F(ContentViewTest, TheAppearanceFollowsTheModel)

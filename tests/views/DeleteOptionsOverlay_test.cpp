@@ -66,7 +66,7 @@ namespace {
         model->requestDeletePhoto(idOf("p03.jpg"));
         DeleteOptionsOverlay& card = showCard();
         EXPECT_EQ(card.titleText(), "Delete Photo");
-        EXPECT_EQ(card.messageText(), "Will process 1 selected photos; others are unchanged.");
+        EXPECT_EQ(card.messageText(), "Will process 1 selected photo; others are unchanged.");
         EXPECT_EQ(card.removeButton()->title(), "Remove from App");
         EXPECT_EQ(card.deleteButton()->title(), "Delete from Disk");
         WrappingLabel* explanation = card.explanationLabel();
@@ -76,7 +76,7 @@ namespace {
         const int lines = explanation->lineCount(explanation->width());
         EXPECT_GE(lines, 2);
         EXPECT_GE(
-            explanation->height(), static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, 3)));
+            explanation->height(), static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, FontWeight::regular, 3)));
     }
 
     TEST_F(DeleteCardTest, OnlyTheCloseButtonEscapeAndTheBackdropCloseAndTargetsStay)

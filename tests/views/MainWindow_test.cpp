@@ -292,7 +292,7 @@ namespace {
         EXPECT_EQ(shown.menuBar()->actions()[1]->text(), "Photo");
         EXPECT_EQ(actionText(shown, "退出"), "Quit");
         EXPECT_EQ(fresh->topBar()->openFolderButton()->title(), "Open Folder");
-        model->setShowSettings(false);
+        // The settings panel is still up and leaves the arrow to the grid.
         key(&shown, Qt::Key_Left);
         EXPECT_EQ(currentName(), "p02.jpg");
         EXPECT_EQ(fresh->keyMonitor()->modelCallCount(), 1);

@@ -80,10 +80,15 @@ namespace {
                 Theme::color(ThemeRole::panel), "status bar");
 
             model->showToast(variant.language == AppLanguage::english ? "Copied" : "已复制调整");
-            model->setShowDeleteOptions(true);
+            model->requestDeletePhoto(model->photos()[2].id);
             QTest::qWait(200);
             save(&shown, QStringLiteral("card-") + variant.name);
             model->setShowDeleteOptions(false);
+            runtime->settle();
+            model->requestAutoBrighten();
+            QTest::qWait(200);
+            save(&shown, QStringLiteral("brighten-") + variant.name);
+            model->setShowAutoBrightenConfirm(false);
 
             WelcomeView welcome(model.get());
             welcome.resize(1440, 815);

@@ -645,5 +645,19 @@ TEST(ExportEncoderBatch, OutOfMemoryInOneJobFailsThatJobAlone)
     EXPECT_EQ(report.successes, 1);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].source, requests[0].source);
+    EXPECT_EQ(report.failures[0].message, "内存不足");
     EXPECT_EQ(folderContents(dir.path() + "/out"), std::set<std::string> { "b.jpg" });
+}
+
+TEST(ExportEncoderBatch, AFolderThatCannotBeMadeIsNamedWithItsCauseInTheInterfaceLanguage)
+{
+    test::TempDir dir;
+    files::writeFileAtomically(dir.file("taken"), "a file where the folder would go");
+    const std::vector<ExportRequest> requests {
+        { test::makeJpeg(dir.file("in/a.jpg")), PhotoEdit {}, dir.path() + "/taken/out/a.jpg" },
+    };
+    ExportReport report = ExportEngine::exportPhotos(
+        requests, ExportFormat::jpeg, ExportQualityTier::standard, 1, nullptr, nullptr);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].message, "无法创建文件夹「out」：不是文件夹");
 }

@@ -1,11 +1,18 @@
+#include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -96,7 +103,7 @@ namespace {
     TEST(L10nTable, RowsAreUniqueAndKeepTheirPlaceholders)
     {
         const auto rows = L10n::rows();
-        EXPECT_EQ(rows.size(), 365u);
+        EXPECT_EQ(rows.size(), 378u);
         // The lookup table keeps one row per key, so a repeated key would shrink it.
         EXPECT_EQ(L10n::tableSize(), rows.size());
         for (const L10n::Row& row : rows) {
@@ -241,6 +248,130 @@ namespace {
             useEnglish();
             EXPECT_EQ(L10n::format(c.key, c.args), c.english);
         }
+    }
+
+    TEST_F(L10nTest, EveryEnglishCountOfOneIsSingular)
+    {
+        useEnglish();
+        // Every row, each count filled with 1: no "1 photos", "1 dark photos", "1 presets".
+        const std::regex plural(R"((^|\D)1 (\w+ )?(photos|presets|folders)\b)");
+        for (const L10n::Row& row : L10n::rows()) {
+            std::string text;
+            switch (countPlaceholders(row.key)) {
+            case 1:
+                text = L10n::format(row.key, { "1" });
+                break;
+            case 2:
+                text = L10n::format(row.key, { "1", "1" });
+                break;
+            case 3:
+                text = L10n::format(row.key, { "1", "1", "1" });
+                break;
+            default:
+                continue;
+            }
+            EXPECT_FALSE(std::regex_search(text, plural)) << text;
+        }
+
+        struct Case {
+            std::string_view key;
+            std::initializer_list<std::string_view> args;
+            std::string_view english;
+        };
+        const Case cases[] = {
+            { "%@/共%@张", { "1", "1" }, "1 / 1 photo" },
+            { "%@/共%@张", { "1", "12" }, "1 / 12 photos" },
+            { "将从选中的照片中处理 %@ 张标记为「废片」的照片；其他照片不会被处理。", { "1" },
+                "Will process 1 photo marked Rejected among the selection; others are unchanged." },
+            // Each count of a text decides its own wording.
+            { "已从硬盘删除 %@ 张，%@ 张失败。失败的照片仍保留在程序中。", { "1", "1" },
+                "Deleted 1 photo from disk; 1 failed. The failed photo remains in the app." },
+            { "已从硬盘删除 %@ 张，%@ 张失败。失败的照片仍保留在程序中。", { "1", "2" },
+                "Deleted 1 photo from disk; 2 failed. Failed photos remain in the app." },
+            { "已从硬盘删除 %@ 张，%@ 张失败。失败的照片仍保留在程序中。", { "11", "1" },
+                "Deleted 11 photos from disk; 1 failed. The failed photo remains in the app." },
+            // Only the count argument counts; a name "1" changes nothing.
+            { "确定要取消这次导出吗？已经完成的 %@ 张会保留在「%@」中，剩余照片不会再导出。",
+                { "2", "1" },
+                "Cancel this export? The 2 completed photos will remain in “1”; remaining photos "
+                "will not be exported." },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(L10n::format(c.key, c.args), c.english) << c.key;
+        useChinese();
+        EXPECT_EQ(L10n::format("%@/共%@张", { "1", "1" }), "1/共1张");
+    }
+
+    TEST_F(L10nTest, CommonSystemErrorsHaveATextInBothLanguages)
+    {
+        for (int code : { ENOENT, EACCES, EPERM, EROFS, ENOSPC, ENOTDIR, EISDIR, EEXIST, ENOMEM }) {
+            SCOPED_TRACE(code);
+            const std::string_view key = errorCauseKey(code);
+            ASSERT_FALSE(key.empty());
+            useChinese();
+            EXPECT_EQ(errorCause(code), key);
+            useEnglish();
+            EXPECT_NE(errorCause(code), key) << "a row in the table";
+        }
+        // A rare cause keeps the system's own text.
+        EXPECT_TRUE(errorCauseKey(EBUSY).empty());
+        useChinese();
+        EXPECT_EQ(errorCause(EBUSY), systemErrorText(EBUSY));
+    }
+
+    TEST_F(L10nTest, FileErrorsAreShownWithTheFilesNameAndTheirCauseInTheLanguageOfTheMoment)
+    {
+        const std::filesystem::path root
+            = std::filesystem::temp_directory_path() / ("l10n-errors-" + std::to_string(getpid()));
+        std::filesystem::create_directories(root / "folder");
+        files::writeFileAtomically((root / "plain.jpg").string(), "x");
+        struct Case {
+            const char* what;
+            std::function<void()> fail;
+            std::string_view chinese;
+            std::string_view english;
+            std::string_view chineseReason;
+        };
+        const Case cases[] = {
+            { "a folder under a file",
+                [&] { files::createDirectories((root / "plain.jpg" / "sub").string()); },
+                "无法创建文件夹「sub」：不是文件夹", "Could not create folder “sub”: Not a folder",
+                "不是文件夹" },
+            { "a write into a folder that is not there",
+                [&] {
+                    files::writeFileAtomically((root / "gone" / "catalog.json").string(), "{}");
+                },
+                "无法写入「catalog.json」：没有这个文件或文件夹",
+                "Could not write “catalog.json”: No such file or folder", "没有这个文件或文件夹" },
+            { "a name that is taken",
+                [&] { files::writeFileExclusively((root / "plain.jpg").string(), "y"); },
+                "无法写入「plain.jpg」：已有同名的文件",
+                "Could not write “plain.jpg”: A file with that name already exists",
+                "已有同名的文件" },
+            { "a folder where a photo was", [&] { files::removeFile((root / "folder").string()); },
+                "无法删除「folder」：是一个文件夹", "Could not remove “folder”: Is a folder",
+                "是一个文件夹" },
+            { "no memory", [] { throw std::bad_alloc(); }, "内存不足", "Out of memory",
+                "内存不足" },
+            { "an error of its own words", [] { throw FileError("not a regular file"); },
+                "not a regular file", "not a regular file", "not a regular file" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            useChinese();
+            try {
+                c.fail();
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(errorMessage(error), c.chinese);
+                EXPECT_EQ(errorReason(error), c.chineseReason);
+                // Made in one language, shown in the other.
+                useEnglish();
+                EXPECT_EQ(errorMessage(error), c.english);
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
     }
 
     TEST_F(L10nTest, FolderCount)
