@@ -5,6 +5,7 @@
 #include "ValueText.h"
 
 #include "Norvane/controls/AdjustmentRow.h"
+#include "Norvane/controls/Appearance.h"
 #include "Norvane/controls/DividerLine.h"
 #include "Norvane/controls/EditableValueField.h"
 #include "Norvane/controls/Fonts.h"
@@ -20,6 +21,8 @@
 #include "model/DarkThreshold.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -159,6 +162,22 @@ namespace {
         bool m_expanded = false;
         double m_angle = 0;
     };
+
+    /// A thin indicator without arrows in the text colour, in place of the platform's bar.
+    void styleScrollBar(QScrollBar* bar)
+    {
+        const QColor handle = Theme::textTertiary();
+        bar->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px;"
+            " min-height: 24px; margin: 1px 1px 1px 1px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                .arg(handle.red())
+                .arg(handle.green())
+                .arg(handle.blue())
+                .arg(handle.alpha()));
+    }
 
     struct TabSpec {
         const char* title;
@@ -351,6 +370,9 @@ void AdjustmentControls::buildPages()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
+    styleScrollBar(m_scroll->verticalScrollBar());
+    connect(&Appearance::instance(), &Appearance::schemeChanged, m_scroll,
+        [this] { styleScrollBar(m_scroll->verticalScrollBar()); });
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -497,6 +519,23 @@ void AdjustmentControls::setHSLExpanded(bool expanded, bool animated)
         m_mixer = new HSLMixerEditor(m_model.data(), m_photoID, m_mixerHolder);
         m_mixerHolder->layout()->addWidget(m_mixer);
         m_mixerHolder->show();
+        if (animated && isVisible()) {
+            // The effect repaints its subtree on every frame, so it lives only for the fade.
+            auto* fade = new QGraphicsOpacityEffect(m_mixer);
+            fade->setOpacity(0);
+            m_mixer->setGraphicsEffect(fade);
+            auto* appear = new QPropertyAnimation(fade, "opacity", m_mixer);
+            appear->setDuration(150);
+            appear->setEasingCurve(QEasingCurve::InOutQuad);
+            appear->setStartValue(0.0);
+            appear->setEndValue(1.0);
+            QPointer<HSLMixerEditor> mixer(m_mixer);
+            connect(appear, &QPropertyAnimation::finished, this, [mixer] {
+                if (mixer)
+                    mixer->setGraphicsEffect(nullptr);
+            });
+            appear->start(QAbstractAnimation::DeleteWhenStopped);
+        }
     } else {
         m_mixerHolder->hide();
         delete m_mixer;

@@ -1,6 +1,7 @@
 #include "HSLMixerEditor.h"
 
 #include "DragUndoGroup.h"
+#include "PhotoInfoPanel.h"
 #include "ValueText.h"
 
 #include "Norvane/controls/DividerLine.h"
@@ -337,8 +338,11 @@ HSLSliderRow::HSLSliderRow(AppModel* model, const std::string& photoID, const QS
     , m_component(component)
     , m_band(band)
 {
-    m_name = new ThemedLabel(colorName, 10.5, FontWeight::regular, ThemeRole::textSecondary, this);
+    // "Magenta" is a little wider than the box in English: it shrinks before it is cut.
+    m_name = new ShrinkingLabel(10.5, FontWeight::regular, ThemeRole::textSecondary, this);
+    m_name->setText(colorName);
     m_name->setFixedWidth(38);
+    m_name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QPointer<AppModel> weak(model);
     m_slider = new HSLGradientSlider(ValueBinding([] { return 0.0; }, [](double) {}),
         hslGradientColors(component, band), DragUndoGroup::handler(weak), {}, this);

@@ -18,7 +18,7 @@ namespace norvane {
 
 class AppModel;
 class EditableValueField;
-class ThemedLabel;
+class ShrinkingLabel;
 
 /// The mixer's three tabs, raw values "hue", "saturation", "luminance"; each edits the
 /// component of the same name.
@@ -129,7 +129,7 @@ private:
     std::string m_photoID;
     HSLBandComponent m_component;
     int m_band;
-    ThemedLabel* m_name;
+    ShrinkingLabel* m_name;
     HSLGradientSlider* m_slider;
     EditableValueField* m_field;
     QString m_shownText;

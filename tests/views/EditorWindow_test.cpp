@@ -11,6 +11,8 @@
 #include "Norvane/editor/DragUndoGroup.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace norvane::windowtest {
 namespace {
@@ -137,6 +139,11 @@ namespace {
                 settle();
                 QTest::qWait(50);
                 EXPECT_TRUE(shown.grab().save(folder + "/editor-color-" + variant + ".png"));
+                QScrollBar* bar = controls().scrollArea()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+                settle();
+                EXPECT_TRUE(editorPane()->content()->bottomPanel()->grab().save(
+                    folder + "/editor-mixer-" + variant + ".png"));
                 controls().setCategory(AdjustmentCategory::preset);
                 settle();
                 EXPECT_TRUE(shown.grab().save(folder + "/editor-preset-" + variant + ".png"));
