@@ -5,6 +5,7 @@
 #include "PhotoGrid.h"
 
 #include "Norvane/controls/Appearance.h"
+#include "Norvane/editor/EditorPane.h"
 #include "Norvane/controls/DividerLine.h"
 #include "Norvane/controls/FilterChip.h"
 #include "Norvane/controls/PaneResizeHandle.h"
@@ -81,7 +82,7 @@ CullingPage::CullingPage(
         LibraryWidth::minimum, LibraryWidth::maximum, true,
         localized("拖动调整选片列表与编辑区宽度"), this);
 
-    m_editor = new CullingPageEditorArea(this);
+    m_editor = new EditorPane(m_model.data(), this, m_defaults);
 
     m_collapseButton = new CullingPageToggleButton(
         "chevron.left", localized("收起选片栏"), [this] { setLibraryCollapsed(true); }, this);
