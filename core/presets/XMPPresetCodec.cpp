@@ -408,8 +408,8 @@ namespace {
                 std::string text = trimmed(self->textBuffer);
                 std::string key = localName(qualified);
                 if (!text.empty()) {
-                    const bool own = self->openDescriptions == 0
-                        || self->elementDepth == self->outerDepth + 1;
+                    const bool own
+                        = self->openDescriptions == 0 || self->elementDepth == self->outerDepth + 1;
                     Scope& scope = self->scope();
                     if (own && key == "Name") {
                         if (!scope.nameElement)
