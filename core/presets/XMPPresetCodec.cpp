@@ -385,7 +385,7 @@ namespace {
                         self->current = Scope {};
                     }
                 }
-                // Outside any Description every element may name the preset, as before.
+                // A document without any Description is named by any of its elements.
                 const bool own = opensOuter || self->openDescriptions == 0;
                 for (const XML_Char** pair = attributes; pair && pair[0]; pair += 2) {
                     std::string key = localName(pair[0]);
