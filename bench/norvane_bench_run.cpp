@@ -1,10 +1,12 @@
 // The timed work of scripts/bench: whole-run comparisons of Norvane with its peers on the same
 // files in one run, printed as ratios.
 //
-// Our side runs in this process (the image loader, the export engine); the peers run as processes
-// (djpeg, vipsthumbnail, ImageMagick's convert), and the floors are direct libjpeg-turbo and
-// libheif calls. Every contestant reads files from the page cache: each file is read once before
-// any timing.
+// Every comparison times its contestants in the same form: each a call in this process (our
+// image loader and export engine next to direct libjpeg-turbo and libheif calls, the floors), or
+// each a whole process (this program run once per file in a mode of its own, next to djpeg,
+// vipsthumbnail and ImageMagick's convert). Each is timed over the repeats, taking turns at going
+// first, and printed as min / median; a ratio is refused when either side failed on a file.
+// Every contestant reads files from the page cache: each file is read once before any timing.
 //
 //   norvane_bench_run [options] --photos FOLDER [--many FOLDER]
 //     --photos FOLDER   any folder of photos (scanned recursively): grid thumbnails, editor
@@ -12,7 +14,7 @@
 //     --many FOLDER     the files thumbnailed for the memory run (default: --photos)
 //     --export FOLDER   the photos of the export run (default: --photos)
 //     --work FOLDER     scratch space for caches and outputs (default: a temporary folder)
-//     --reps N          timed repetitions per file and contestant (default 3; the median counts)
+//     --reps N          timed repetitions per file and contestant (default 3)
 //     --export-limit N  photos exported (default 48), --many-limit N (default 500)
 //     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages
 //     --djpeg P --vips P --convert P   peer programs (a missing one skips its comparison)
@@ -48,6 +50,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -204,20 +207,27 @@ std::optional<double> timeProcess(
     return seconds;
 }
 
-/// Runs one command per job, `parallel` at a time; the wall time and the number that failed.
-std::pair<double, int> runConcurrently(const std::vector<std::vector<std::string>>& commands,
-    int parallel, const std::vector<std::string>& extraEnv)
+/// Runs one command per job, `parallel` at a time; the wall time and the indices of the commands
+/// that failed.
+std::pair<double, std::vector<std::size_t>> runConcurrently(
+    const std::vector<std::vector<std::string>>& commands, int parallel,
+    const std::vector<std::string>& extraEnv)
 {
     const auto begin = Clock::now();
+    std::map<pid_t, std::size_t> running;
+    std::vector<std::size_t> failed;
     std::size_t next = 0;
-    int running = 0, failed = 0;
-    while (next < commands.size() || running > 0) {
-        while (running < parallel && next < commands.size()) {
-            if (start(commands[next++], extraEnv) < 0)
-                ++failed;
+    while (next < commands.size() || !running.empty()) {
+        while (int(running.size()) < parallel && next < commands.size()) {
+            const pid_t pid = start(commands[next], extraEnv);
+            if (pid < 0)
+                failed.push_back(next);
             else
-                ++running;
+                running[pid] = next;
+            ++next;
         }
+        if (running.empty())
+            continue;
         int status = 0;
         const pid_t done = ::waitpid(-1, &status, 0);
         if (done < 0) {
@@ -225,9 +235,12 @@ std::pair<double, int> runConcurrently(const std::vector<std::vector<std::string
                 continue;
             break;
         }
-        --running;
+        const auto it = running.find(done);
+        if (it == running.end())
+            continue;
         if (!succeeded(status))
-            ++failed;
+            failed.push_back(it->second);
+        running.erase(it);
     }
     return { since(begin), failed };
 }
@@ -405,8 +418,154 @@ void reportUndecodable(const std::string& path, const char* what)
         std::printf("cannot decode: %s (%s)\n", path.c_str(), what);
 }
 
+// ---- Comparisons --------------------------------------------------------------------------------
+
+/// "min / median" of a list of figures.
+std::string minMedian(const std::vector<double>& values, double scale = 1000, int decimals = 1)
+{
+    if (values.empty())
+        return "-";
+    return fixed(scale * *std::min_element(values.begin(), values.end()), decimals) + " / "
+        + fixed(scale * median(values), decimals);
+}
+
+/// Contestants timed in the same form (each a call in this process, or each a whole process) on
+/// the same items (files, or one whole batch), over repeats. The first contestant is our side.
+/// A contestant's figures are the sums over the items of each item's fastest and median repeat; a
+/// ratio is given only when neither side failed on any file.
+class Comparison {
+public:
+    Comparison(std::string title, std::size_t items, std::string unit = "ms per file",
+        double scale = 1000, int decimals = 1)
+        : m_title(std::move(title))
+        , m_items(items)
+        , m_unit(std::move(unit))
+        , m_scale(scale)
+        , m_decimals(decimals)
+    {
+    }
+
+    std::size_t add(const std::string& name)
+    {
+        m_contestants.push_back({ name, std::vector<std::vector<double>>(m_items), {} });
+        return m_contestants.size() - 1;
+    }
+
+    void time(std::size_t who, std::size_t item, double seconds)
+    {
+        m_contestants[who].times[item].push_back(seconds);
+    }
+
+    void fail(std::size_t who, const std::string& file)
+    {
+        auto& failed = m_contestants[who].failedOn;
+        if (std::find(failed.begin(), failed.end(), file) == failed.end())
+            failed.push_back(file);
+    }
+
+    /// Sum over the items of each item's fastest and of each item's median time, in seconds, and
+    /// how many items count.
+    struct Figures {
+        double fastest = 0, middle = 0;
+        std::size_t items = 0;
+    };
+    Figures figures(std::size_t who, std::size_t other) const
+    {
+        Figures result;
+        for (std::size_t i = 0; i < m_items; ++i) {
+            const auto& times = m_contestants[who].times[i];
+            if (times.empty() || m_contestants[other].times[i].empty())
+                continue;
+            result.fastest += *std::min_element(times.begin(), times.end());
+            result.middle += median(times);
+            ++result.items;
+        }
+        return result;
+    }
+
+    struct Ratio {
+        std::size_t peer;
+        std::string key; // the summary's name for the median ratio
+        std::string target;
+    };
+
+    /// Prints each contestant's min and median, then ours against each peer.
+    void print(Summary& summary, const std::vector<Ratio>& ratios) const
+    {
+        std::printf("%s (%s, min / median):", m_title.c_str(), m_unit.c_str());
+        for (std::size_t who = 0; who < m_contestants.size(); ++who) {
+            const Figures own = figures(who, who);
+            const std::size_t count = std::max<std::size_t>(own.items, 1);
+            std::printf("%s %s %s", who ? "," : "", m_contestants[who].name.c_str(),
+                own.items ? (fixed(m_scale * own.fastest / count, m_decimals) + " / "
+                    + fixed(m_scale * own.middle / count, m_decimals))
+                                .c_str()
+                          : "-");
+            if (!m_contestants[who].failedOn.empty())
+                std::printf(" (failed on %zu)", m_contestants[who].failedOn.size());
+        }
+        std::printf("\n");
+        for (const Ratio& ratio : ratios) {
+            const auto& ours = m_contestants[0];
+            const auto& peer = m_contestants[ratio.peer];
+            std::printf("  ours/%s: ", peer.name.c_str());
+            const auto& failing = !ours.failedOn.empty() ? ours : peer;
+            if (!failing.failedOn.empty()) {
+                std::printf("refused, %s failed on %s", failing.name.c_str(),
+                    failing.failedOn.front().c_str());
+                if (failing.failedOn.size() > 1)
+                    std::printf(" and %zu more", failing.failedOn.size() - 1);
+                std::printf("\n");
+                summary.set(ratio.key, "refused");
+                continue;
+            }
+            const Figures a = figures(0, ratio.peer), b = figures(ratio.peer, 0);
+            if (!a.items || b.fastest <= 0 || b.middle <= 0) {
+                std::printf("no common runs\n");
+                continue;
+            }
+            std::printf("%.2f / %.2f (min / median; target %s)\n", a.fastest / b.fastest,
+                a.middle / b.middle, ratio.target.c_str());
+            summary.set(ratio.key, fixed(a.middle / b.middle));
+        }
+    }
+
+private:
+    struct Contestant {
+        std::string name;
+        std::vector<std::vector<double>> times; // per item, one entry per repeat that succeeded
+        std::vector<std::string> failedOn;
+    };
+    std::string m_title;
+    std::size_t m_items;
+    std::string m_unit;
+    double m_scale;
+    int m_decimals;
+    std::vector<Contestant> m_contestants;
+};
+
+/// Runs the turns of one repeat, each contestant's first at a different place every repeat, so
+/// that none gains from always following another's warm caches.
+void takeTurns(const std::vector<std::function<void()>>& turns, int rep)
+{
+    for (std::size_t k = 0; k < turns.size(); ++k)
+        turns[(k + std::size_t(rep)) % turns.size()]();
+}
+
 // ---- Grid thumbnails, warm disk, editor preview
 // -----------------------------------------------------
+
+/// One grid thumbnail in a process of its own, cold: what a whole run of ours costs next to a
+/// peer's program run on one file.
+int thumbnailChild(const Options& options)
+{
+    cv::setNumThreads(1);
+    norvane::ImageSource::initializeLibraries();
+    PhotoImageLoader loader(cacheFolder(options.work, "process"));
+    const bool ok = load(loader, Road::thumbnail, options.photos, 360).has_value();
+    loader.waitUntilAllFinished(); // its disk-cache write is part of the run
+    return ok ? 0 : 1;
+}
 
 void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summary& summary)
 {
@@ -416,59 +575,80 @@ void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summ
     const std::string vipsOut = options.work + "/vips";
     std::filesystem::create_directories(vipsOut);
     const std::string folder = cacheFolder(options.work, "grid");
-    double ours = 0, turbo = 0, djpeg = 0, vips = 0, warmTotal = 0, warmMax = 0;
-    int counted = 0, warmCounted = 0, warmUnder3 = 0, peerFailures = 0;
+    const std::string processWork = options.work + "/grid-process";
+
+    Comparison inProcess(
+        "grid thumbnail 360 px, cold, one thread, a call in this process per file", jpegs.size());
+    const auto ours = inProcess.add("ours");
+    const auto turbo = inProcess.add("libjpeg-turbo 1/8 direct");
+    Comparison processes(
+        "grid thumbnail 360 px, cold, one thread, a whole process per file", jpegs.size());
+    processes.add("ours");
+    const auto djpeg = haveDjpeg ? processes.add("djpeg -scale 1/8") : 0;
+    const auto vips = haveVips ? processes.add("vipsthumbnail") : 0;
+
+    double warmTotal = 0, warmMax = 0;
+    int warmCounted = 0, warmUnder3 = 0;
     std::vector<uint8_t> buffer;
-    for (const auto& path : jpegs) {
-        std::vector<double> o, t, d, v, w;
+    for (std::size_t file = 0; file < jpegs.size(); ++file) {
+        const std::string& path = jpegs[file];
         bool failed = false;
         {
             PhotoImageLoader loader(folder);
+            auto timed = [&](Comparison& comparison, std::size_t who, auto&& run) {
+                const auto begin = Clock::now();
+                if (run())
+                    comparison.time(who, file, since(begin));
+                else
+                    comparison.fail(who, path);
+            };
+            const auto wholeRun = [&](std::vector<std::string> arguments) {
+                return timeProcess(arguments).has_value();
+            };
+            std::vector<std::function<void()>> turns {
+                [&] {
+                    timed(inProcess, ours, [&] {
+                        if (load(loader, Road::thumbnail, path, 360))
+                            return true;
+                        reportUndecodable(path, "grid thumbnail");
+                        failed = true;
+                        return false;
+                    });
+                },
+                [&] { timed(inProcess, turbo, [&] { return turboDecode(path, 360, buffer); }); },
+                [&] {
+                    std::filesystem::remove_all(processWork); // cold: no disk cache
+                    timed(processes, 0, [&] {
+                        return wholeRun({ "/proc/self/exe", "--mode", "thumbnail", "--work",
+                            processWork, "--photos", path });
+                    });
+                },
+            };
+            if (haveDjpeg)
+                turns.push_back([&] {
+                    timed(processes, djpeg, [&] {
+                        return wholeRun(
+                            { options.djpeg, "-scale", "1/8", "-outfile", "/dev/null", path });
+                    });
+                });
+            if (haveVips)
+                turns.push_back([&] {
+                    timed(processes, vips, [&] {
+                        return wholeRun({ options.vips, "--vips-concurrency=1", "-s", "360", "-o",
+                            vipsOut + "/%s.jpg", path });
+                    });
+                });
             for (int rep = 0; rep < options.reps && !failed; ++rep) {
                 loader.waitUntilAllFinished(); // the disk write that follows an answer
                 loader.clearThumbnailCache();
-                // The contestants take turns at going first.
-                for (int turn = 0; turn < 4 && !failed; ++turn) {
-                    const auto begin = Clock::now();
-                    switch ((turn + rep) % 4) {
-                    case 0:
-                        if (!load(loader, Road::thumbnail, path, 360)) {
-                            reportUndecodable(path, "grid thumbnail");
-                            failed = true;
-                        } else {
-                            o.push_back(since(begin));
-                        }
-                        break;
-                    case 1:
-                        if (turboDecode(path, 360, buffer))
-                            t.push_back(since(begin));
-                        break;
-                    case 2:
-                        if (!haveDjpeg)
-                            break;
-                        if (auto s = timeProcess(
-                                { options.djpeg, "-scale", "1/8", "-outfile", "/dev/null", path }))
-                            d.push_back(*s);
-                        else
-                            ++peerFailures;
-                        break;
-                    case 3:
-                        if (!haveVips)
-                            break;
-                        if (auto s = timeProcess({ options.vips, "--vips-concurrency=1", "-s",
-                                "360", "-o", vipsOut + "/%s.jpg", path }))
-                            v.push_back(*s);
-                        else
-                            ++peerFailures;
-                        break;
-                    }
-                }
+                takeTurns(turns, rep);
             }
             loader.waitUntilAllFinished();
         }
         if (failed)
             continue;
         // Warm: a new loader (empty memory) answers from the disk file the cold runs left.
+        std::vector<double> w;
         for (int rep = 0; rep < options.reps; ++rep) {
             PhotoImageLoader loader(folder);
             const auto begin = Clock::now();
@@ -477,11 +657,6 @@ void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summ
             if (image)
                 w.push_back(seconds);
         }
-        ++counted;
-        ours += median(o);
-        turbo += median(t);
-        djpeg += median(d);
-        vips += median(v);
         if (!w.empty()) {
             const double warm = median(w);
             warmTotal += warm;
@@ -490,31 +665,17 @@ void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summ
             ++warmCounted;
         }
     }
-    if (counted == 0) {
-        std::printf("grid: no JPEG could be thumbnailed\n");
+    if (jpegs.empty()) {
+        std::printf("grid: no JPEG to thumbnail\n");
         return;
     }
-    std::printf("grid thumbnail 360 px, cold, one thread, %d JPEGs: ours %.1f ms, libjpeg-turbo "
-                "1/8 direct %.1f ms",
-        counted, 1000 * ours / counted, 1000 * turbo / counted);
+    inProcess.print(summary, { { turbo, "grid/turbo", "<= 1.05" } });
+    std::vector<Comparison::Ratio> peers;
     if (haveDjpeg)
-        std::printf(", djpeg -scale 1/8 %.1f ms", 1000 * djpeg / counted);
+        peers.push_back({ djpeg, "grid/djpeg", "<= 1.05" });
     if (haveVips)
-        std::printf(", vipsthumbnail %.1f ms", 1000 * vips / counted);
-    std::printf(" (per file)\n");
-    std::printf("  ratios: ours/turbo-direct %.2f (target <= 1.05)", ours / turbo);
-    summary.set("grid/turbo", fixed(ours / turbo));
-    if (haveDjpeg) {
-        std::printf(", ours/djpeg %.2f (target <= 1.05)", ours / djpeg);
-        summary.set("grid/djpeg", fixed(ours / djpeg));
-    }
-    if (haveVips) {
-        std::printf(", ours/vipsthumbnail %.2f (target <= 1)", ours / vips);
-        summary.set("grid/vips", fixed(ours / vips));
-    }
-    std::printf("\n");
-    if (peerFailures)
-        std::printf("  peer runs that failed: %d\n", peerFailures);
+        peers.push_back({ vips, "grid/vips", "<= 1" });
+    processes.print(summary, peers);
     if (warmCounted) {
         std::printf("grid thumbnail warm from the disk cache: mean %.2f ms, max %.2f ms, %d of %d "
                     "under 3 ms\n",
@@ -524,92 +685,63 @@ void runGrid(const Options& options, const std::vector<std::string>& jpegs, Summ
     }
 }
 
-void runPreview(const Options& options, const std::vector<std::string>& jpegs, Summary& summary)
+/// Our preview (or HEIC preview) next to a direct decode in this process, file by file.
+void comparePreviews(const Options& options, const std::vector<std::string>& paths,
+    const std::string& title, const std::string& peerName,
+    const std::function<bool(const std::string&)>& peer, const char* what,
+    const Comparison::Ratio& ratio, Summary& summary)
 {
-    const std::string folder = cacheFolder(options.work, "preview");
-    PhotoImageLoader loader(folder);
-    double ours = 0, turbo = 0;
-    int counted = 0;
-    std::vector<uint8_t> buffer;
-    for (const auto& path : jpegs) {
-        std::vector<double> o, t;
+    if (paths.empty())
+        return;
+    PhotoImageLoader loader(cacheFolder(options.work, what));
+    Comparison comparison(title, paths.size());
+    const auto ours = comparison.add("ours");
+    const auto direct = comparison.add(peerName);
+    for (std::size_t file = 0; file < paths.size(); ++file) {
+        const std::string& path = paths[file];
         bool failed = false;
+        const std::vector<std::function<void()>> turns {
+            [&] {
+                const auto begin = Clock::now();
+                if (load(loader, Road::preview, path, 2400)) {
+                    comparison.time(ours, file, since(begin));
+                } else {
+                    reportUndecodable(path, what);
+                    comparison.fail(ours, path);
+                    failed = true;
+                }
+            },
+            [&] {
+                const auto begin = Clock::now();
+                if (peer(path))
+                    comparison.time(direct, file, since(begin));
+                else
+                    comparison.fail(direct, path);
+            },
+        };
         for (int rep = 0; rep < options.reps && !failed; ++rep) {
             loader.clearThumbnailCache(); // also the memory preview cache
-            // Each goes first every other time, so neither gains from the other's warm caches.
-            for (int turn = 0; turn < 2; ++turn) {
-                const auto begin = Clock::now();
-                if ((turn + rep) % 2 == 0) {
-                    if (!turboDecode(path, 2400, buffer)) {
-                        failed = true;
-                        break;
-                    }
-                    t.push_back(since(begin));
-                } else {
-                    if (!load(loader, Road::preview, path, 2400)) {
-                        reportUndecodable(path, "editor preview");
-                        failed = true;
-                        break;
-                    }
-                    o.push_back(since(begin));
-                }
-            }
+            takeTurns(turns, rep);
         }
-        if (o.size() != t.size() || o.empty())
-            continue;
-        ours += median(o);
-        turbo += median(t);
-        ++counted;
     }
-    if (!counted)
-        return;
-    std::printf("editor preview 2400 px, %d JPEGs: ours %.1f ms, libjpeg-turbo DCT-scaled direct "
-                "%.1f ms (per file); ratio %.2f (target <= 1.15)\n",
-        counted, 1000 * ours / counted, 1000 * turbo / counted, ours / turbo);
-    summary.set("preview/turbo", fixed(ours / turbo));
+    comparison.print(summary, { { direct, ratio.key, ratio.target } });
+}
+
+void runPreview(const Options& options, const std::vector<std::string>& jpegs, Summary& summary)
+{
+    std::vector<uint8_t> buffer;
+    comparePreviews(
+        options, jpegs, "editor preview 2400 px, a call in this process per file",
+        "libjpeg-turbo DCT-scaled direct",
+        [&](const std::string& path) { return turboDecode(path, 2400, buffer); }, "editor preview",
+        { 1, "preview/turbo", "<= 1.15" }, summary);
 }
 
 void runHeic(const Options& options, const std::vector<std::string>& heics, Summary& summary)
 {
-    const std::string folder = cacheFolder(options.work, "heic");
-    PhotoImageLoader loader(folder);
-    double ours = 0, plain = 0;
-    int counted = 0;
-    for (const auto& path : heics) {
-        std::vector<double> o, p;
-        bool failed = false;
-        for (int rep = 0; rep < options.reps && !failed; ++rep) {
-            loader.clearThumbnailCache();
-            for (int turn = 0; turn < 2; ++turn) {
-                const auto begin = Clock::now();
-                if ((turn + rep) % 2 == 0) {
-                    if (!heifDecode(path)) {
-                        failed = true;
-                        break;
-                    }
-                    p.push_back(since(begin));
-                } else {
-                    if (!load(loader, Road::preview, path, 2400)) {
-                        reportUndecodable(path, "HEIC preview");
-                        failed = true;
-                        break;
-                    }
-                    o.push_back(since(begin));
-                }
-            }
-        }
-        if (o.size() != p.size() || o.empty())
-            continue;
-        ours += median(o);
-        plain += median(p);
-        ++counted;
-    }
-    if (!counted)
-        return;
-    std::printf("HEIC preview 2400 px, %d files: ours %.1f ms, plain libheif decode %.1f ms (per "
-                "file); ratio %.2f (target <= 1.10)\n",
-        counted, 1000 * ours / counted, 1000 * plain / counted, ours / plain);
-    summary.set("heic/libheif", fixed(ours / plain));
+    comparePreviews(options, heics, "HEIC preview 2400 px, a call in this process per file",
+        "plain libheif decode", heifDecode, "HEIC preview", { 1, "heic/libheif", "<= 1.10" },
+        summary);
 }
 
 // ---- Memory (a child process of its own, so that its peak is its own)
@@ -666,22 +798,39 @@ std::pair<double, double> cpuSeconds()
     return { seconds(usage.ru_utime), seconds(usage.ru_stime) };
 }
 
-double runFloor(const std::vector<std::string>& files, int workers, int& failures)
+/// The floor's batch on `workers` threads; the wall time, and the files it failed on.
+double runFloor(
+    const std::vector<std::string>& files, int workers, std::vector<std::string>& failures)
 {
     std::atomic<std::size_t> next { 0 };
-    std::atomic<int> failed { 0 };
+    std::mutex lock;
     const auto begin = Clock::now();
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w)
         threads.emplace_back([&] {
             for (std::size_t i; (i = next++) < files.size();)
-                if (!floorJob(files[i]))
-                    ++failed;
+                if (!floorJob(files[i])) {
+                    std::lock_guard guard(lock);
+                    failures.push_back(files[i]);
+                }
         });
     for (auto& thread : threads)
         thread.join();
-    failures = failed;
     return since(begin);
+}
+
+/// One photo exported by a process of its own with one worker: our side of the comparison with
+/// a peer's program run once per photo.
+int exportOneChild(const Options& options)
+{
+    norvane::ImageSource::initializeLibraries();
+    const std::string& file = options.exported;
+    const norvane::ExportRequest request { file, benchmarkEdit(),
+        norvane::ExportEngine::uniqueURL(norvane::files::lastPathComponent(file), options.work,
+            norvane::ExportFormat::jpeg, norvane::ExportEngine::existsOnDisk) };
+    const auto report = norvane::ExportEngine::exportPhotos({ request },
+        norvane::ExportFormat::jpeg, norvane::ExportQualityTier::standard, 1, nullptr, nullptr);
+    return report.failures.empty() && report.successes == 1 ? 0 : 1;
 }
 
 int exportChild(const Options& options)
@@ -696,20 +845,24 @@ int exportChild(const Options& options)
     const int workers = applicationWorkerCount();
     const norvane::PhotoEdit edit = benchmarkEdit();
     const bool haveConvert = programExists(options.convert);
-    const int rounds = std::max(1, std::min(options.reps, 2));
 
-    std::vector<double> floorTimes, ourTimes, magickTimes;
+    const std::string count = std::to_string(files.size()) + " photos";
+    Comparison batch("export, edited (exposure, contrast, one HSL band), tier standard, "
+            + std::to_string(workers) + " workers, one batch in this process",
+        1, "s per batch of " + count, 1, 2);
+    const auto ours = batch.add("ours");
+    const auto floor = batch.add("floor (decode + encode q81 per photo)");
+    Comparison processes(
+        "export, " + std::to_string(workers) + " processes at a time, one per photo", 1,
+        "s per batch of " + count, 1, 2);
+    processes.add("ours");
+    const auto magick = haveConvert ? processes.add("ImageMagick convert") : 0;
+
     norvane::ExportReport report;
     double peak = 0, before = 0;
-    int floorFailures = 0, magickFailures = 0;
     std::pair<double, double> floorCpu {}, ourCpu {};
-    for (int round = 0; round < rounds; ++round) {
-        auto cpuBefore = cpuSeconds();
-        floorTimes.push_back(runFloor(files, workers, floorFailures));
-        auto cpuAfter = cpuSeconds();
-        floorCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
-
-        const std::string out = options.work + "/export-ours";
+    const std::string out = options.work + "/export-ours";
+    const auto runOurs = [&] {
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
         std::vector<norvane::ExportRequest> requests;
@@ -720,71 +873,95 @@ int exportChild(const Options& options)
         norvane::PhotoPipeline::clearRenderCaches();
         before = peakResidentMegabytes("VmRSS:");
         resetPeakResident();
-        cpuBefore = cpuSeconds();
+        const auto cpuBefore = cpuSeconds();
         const auto begin = Clock::now();
         report = norvane::ExportEngine::exportPhotos(requests, norvane::ExportFormat::jpeg,
             norvane::ExportQualityTier::standard, workers, nullptr, nullptr);
-        ourTimes.push_back(since(begin));
-        cpuAfter = cpuSeconds();
+        batch.time(ours, 0, since(begin));
+        const auto cpuAfter = cpuSeconds();
         ourCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
         peak = std::max(peak, peakResidentMegabytes());
+        for (const auto& failure : report.failures)
+            batch.fail(ours, failure.source);
         std::filesystem::remove_all(out);
-
-        if (haveConvert) {
-            const std::string magickOut = options.work + "/export-magick";
-            std::filesystem::remove_all(magickOut);
-            std::filesystem::create_directories(magickOut);
-            std::vector<std::vector<std::string>> commands;
-            for (std::size_t i = 0; i < files.size(); ++i)
-                commands.push_back({ options.convert, files[i], "-modulate", "115,110,100",
-                    "-quality", "81", magickOut + "/" + std::to_string(i) + ".jpg" });
-            // One thread per process, as each of our workers has one.
-            auto [seconds, failed] = runConcurrently(
-                commands, workers, { "MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1" });
-            magickTimes.push_back(seconds);
-            magickFailures = failed;
-            std::filesystem::remove_all(magickOut);
+    };
+    const auto runFloorBatch = [&] {
+        std::vector<std::string> failures;
+        const auto cpuBefore = cpuSeconds();
+        batch.time(floor, 0, runFloor(files, workers, failures));
+        const auto cpuAfter = cpuSeconds();
+        floorCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
+        for (const auto& file : failures)
+            batch.fail(floor, file);
+    };
+    // Each process writes into a folder of its own, so that equal names never meet.
+    const auto runProcesses = [&](std::size_t who, const std::string& name, auto&& command,
+                                  const std::vector<std::string>& extraEnv) {
+        const std::string folder = options.work + "/export-" + name;
+        std::filesystem::remove_all(folder);
+        std::vector<std::vector<std::string>> commands;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string target = folder + "/" + std::to_string(i);
+            std::filesystem::create_directories(target);
+            commands.push_back(command(files[i], target));
         }
-    }
+        auto [seconds, failed] = runConcurrently(commands, workers, extraEnv);
+        processes.time(who, 0, seconds);
+        for (std::size_t index : failed)
+            processes.fail(who, files[index]);
+        std::filesystem::remove_all(folder);
+    };
+    std::vector<std::function<void()>> turns { runOurs, runFloorBatch,
+        [&] {
+            runProcesses(0, "ours-processes",
+                [&](const std::string& file, const std::string& target) {
+                    return std::vector<std::string> { "/proc/self/exe", "--mode", "export-one",
+                        "--work", target, "--photos", file };
+                },
+                {});
+        } };
+    if (haveConvert)
+        turns.push_back([&] {
+            // One thread per process, as each of our workers has one.
+            runProcesses(magick, "magick",
+                [&](const std::string& file, const std::string& target) {
+                    return std::vector<std::string> { options.convert, file, "-modulate",
+                        "115,110,100", "-quality", "81", target + "/out.jpg" };
+                },
+                { "MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1" });
+        });
+    for (int rep = 0; rep < options.reps; ++rep)
+        takeTurns(turns, rep);
+
     for (const auto& failure : report.failures)
         std::printf(
             "cannot decode: %s (export: %s)\n", failure.source.c_str(), failure.message.c_str());
-    const double floorSeconds = *std::min_element(floorTimes.begin(), floorTimes.end());
-    const double ourSeconds = *std::min_element(ourTimes.begin(), ourTimes.end());
+    Summary ratios;
+    batch.print(ratios, { { floor, "export_floor", "<= 1.25" } });
+    std::vector<Comparison::Ratio> peers;
+    if (haveConvert)
+        peers.push_back({ magick, "export_magick", "< 1" });
+    processes.print(ratios, peers);
     const double perWorker = (peak - before) / workers;
-    std::printf("export: %zu photos edited (exposure, contrast, one HSL band), tier standard, %d "
-                "workers: ours %.2f s, floor %.2f s (decode + encode q81 per photo)",
-        files.size(), workers, ourSeconds, floorSeconds);
-    if (!magickTimes.empty())
-        std::printf(
-            ", ImageMagick %.2f s", *std::min_element(magickTimes.begin(), magickTimes.end()));
-    std::printf("\n  ratios: ours/floor %.2f (target <= 1.6)", ourSeconds / floorSeconds);
-    if (!magickTimes.empty())
-        std::printf(", ours/ImageMagick %.2f (target < 1)",
-            ourSeconds / *std::min_element(magickTimes.begin(), magickTimes.end()));
-    std::printf("; %zu failed, mean size %.2f MB, peak resident %.0f MB (%.0f MB per worker "
-                "above the start)\n",
+    std::printf("  %zu failed, mean size %.2f MB, peak resident %.0f MB (%.0f MB per worker above "
+                "the start)\n",
         report.failures.size(),
         report.successes ? double(report.totalBytes) / report.successes / 1e6 : 0.0, peak,
         perWorker);
-    std::printf("  CPU per photo (user + system): ours %.0f + %.0f ms, floor %.0f + %.0f ms\n",
+    std::printf("  CPU per photo (user + system), last batch: ours %.0f + %.0f ms, floor %.0f + "
+                "%.0f ms\n",
         1000 * ourCpu.first / files.size(), 1000 * ourCpu.second / files.size(),
         1000 * floorCpu.first / files.size(), 1000 * floorCpu.second / files.size());
-    if (floorFailures || magickFailures)
-        std::printf("  floor jobs failed: %d, ImageMagick jobs failed: %d\n", floorFailures,
-            magickFailures);
-    std::printf("@export_photos %zu\n@export_workers %d\n@export_floor %.2f\n", files.size(),
-        workers, ourSeconds / floorSeconds);
-    if (!magickTimes.empty())
-        std::printf("@export_magick %.2f\n",
-            ourSeconds / *std::min_element(magickTimes.begin(), magickTimes.end()));
+    std::printf("@export_photos %zu\n@export_workers %d\n", files.size(), workers);
+    for (const auto& name : ratios.order)
+        std::printf("@%s %s\n", name.c_str(), ratios.values[name].c_str());
     std::printf(
         "@export_failures %zu\n@export_worker_mb %.0f\n", report.failures.size(), perWorker);
     return 0;
 }
 
-/// Where one export job's time goes, on one core.
-void runStages(const std::vector<std::string>& files)
+/// Where one export job's time goes, on one core: each stage over the repeats.
+void runStages(const Options& options, const std::vector<std::string>& files)
 {
     // The first photo that decodes.
     auto usable = std::find_if(files.begin(), files.end(),
@@ -798,67 +975,79 @@ void runStages(const std::vector<std::string>& files)
         work();
         return since(begin);
     };
-    Image decoded, rendered;
-    std::vector<uint8_t> buffer;
-    int width = 0, height = 0;
-    const double turbo = seconds([&] { turboDecode(path, 0, buffer, &width, &height); });
-    double turboEncode = 0;
-    {
-        tjhandle encoder = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        turboEncode = seconds([&] {
-            tjCompress2(encoder, buffer.data(), width, width * 4, height, TJPF_RGBX, &jpeg, &size,
-                TJSAMP_420, 81, 0);
-        });
-        tjFree(jpeg);
-        tjDestroy(encoder);
-    }
-    // The first full-size decode of a process also maps its memory in; the second shows the
-    // steady state of a batch.
-    const double firstDecode = seconds([&] { decoded = norvane::ImageSource::decodeFile(path); });
-    decoded = {};
-    const double decode = seconds([&] { decoded = norvane::ImageSource::decodeFile(path); });
-    if (decoded.isNull()) {
-        reportUndecodable(path, "stages");
-        return;
-    }
-    // As the export does it: the decoded bitmap given up to the render.
-    const double render = seconds([&] {
-        norvane::RenderImage recipe
-            = norvane::PhotoPipeline::apply(edit, norvane::RenderImage(std::move(decoded)));
-        rendered = *norvane::PhotoPipeline::renderConsuming(std::move(recipe), 1);
-    });
-    const int64_t target = norvane::ExportEncoder::targetBytes(
-        rendered.width(), rendered.height(), norvane::ExportQualityTier::standard);
-    norvane::ExportEncoder encoder;
+    std::vector<double> turbo, turboEncode, firstDecode, decode, render, resize, estimate, encode,
+        write;
     double quality = 0;
-    const double resize = seconds([&] {
-        auto proxy = norvane::ExportEncoder::resized(
-            rendered, 1600.0 / std::max(rendered.width(), rendered.height()));
-    });
-    const double estimate
-        = seconds([&] { quality = encoder.estimatedJPEGQuality(rendered, target); });
-    std::string bytes;
-    const double encode
-        = seconds([&] { norvane::ImageDestination::encodeJpeg(rendered, quality, bytes); });
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/norvane-stage-"
-        + std::to_string(::getpid());
-    const double write = seconds([&] {
-        norvane::ExportEncoder::writeEncodedData(bytes, folder + "/a.jpg",
-            norvane::ExportEncoder::Placement::keepingExisting(
-                "a.jpg", norvane::ExportFormat::jpeg));
-    });
-    std::filesystem::remove_all(folder);
-    std::printf("stages of one export job (%s, %d x %d, one core): decode %.0f ms (first %.0f; "
-                "libjpeg-turbo %.0f), render %.0f ms, proxy resize %.0f ms, quality search %.0f ms "
-                "(with the "
-                "resize; q %.3f), one full encode %.0f ms (%.2f MB; libjpeg-turbo q81 %.0f ms), "
-                "write %.0f ms\n",
-        norvane::files::lastPathComponent(path).c_str(), rendered.width(), rendered.height(),
-        1000 * decode, 1000 * firstDecode, 1000 * turbo, 1000 * render, 1000 * resize,
-        1000 * estimate, quality, 1000 * encode, bytes.size() / 1e6, 1000 * turboEncode,
-        1000 * write);
+    std::size_t encodedBytes = 0;
+    int renderedWidth = 0, renderedHeight = 0;
+    for (int rep = 0; rep < options.reps; ++rep) {
+        Image decoded, rendered;
+        std::vector<uint8_t> buffer;
+        int width = 0, height = 0;
+        bool turboOk = false;
+        turbo.push_back(seconds([&] { turboOk = turboDecode(path, 0, buffer, &width, &height); }));
+        if (turboOk) {
+            tjhandle encoder = tjInitCompress();
+            unsigned char* jpeg = nullptr;
+            unsigned long size = 0;
+            turboEncode.push_back(seconds([&] {
+                tjCompress2(encoder, buffer.data(), width, width * 4, height, TJPF_RGBX, &jpeg,
+                    &size, TJSAMP_420, 81, 0);
+            }));
+            tjFree(jpeg);
+            tjDestroy(encoder);
+        }
+        // The first full-size decode of a process also maps its memory in; the second shows the
+        // steady state of a batch.
+        if (rep == 0) {
+            firstDecode.push_back(
+                seconds([&] { decoded = norvane::ImageSource::decodeFile(path); }));
+            decoded = {};
+        }
+        decode.push_back(seconds([&] { decoded = norvane::ImageSource::decodeFile(path); }));
+        if (decoded.isNull()) {
+            reportUndecodable(path, "stages");
+            return;
+        }
+        // As the export does it: the decoded bitmap given up to the render.
+        render.push_back(seconds([&] {
+            norvane::RenderImage recipe
+                = norvane::PhotoPipeline::apply(edit, norvane::RenderImage(std::move(decoded)));
+            rendered = *norvane::PhotoPipeline::renderConsuming(std::move(recipe), 1);
+        }));
+        const int64_t target = norvane::ExportEncoder::targetBytes(
+            rendered.width(), rendered.height(), norvane::ExportQualityTier::standard);
+        norvane::ExportEncoder encoder;
+        resize.push_back(seconds([&] {
+            auto proxy = norvane::ExportEncoder::resized(
+                rendered, 1600.0 / std::max(rendered.width(), rendered.height()));
+        }));
+        estimate.push_back(
+            seconds([&] { quality = encoder.estimatedJPEGQuality(rendered, target); }));
+        std::string bytes;
+        encode.push_back(
+            seconds([&] { norvane::ImageDestination::encodeJpeg(rendered, quality, bytes); }));
+        const std::string folder = std::filesystem::temp_directory_path().string()
+            + "/norvane-stage-" + std::to_string(::getpid());
+        write.push_back(seconds([&] {
+            norvane::ExportEncoder::writeEncodedData(bytes, folder + "/a.jpg",
+                norvane::ExportEncoder::Placement::keepingExisting(
+                    "a.jpg", norvane::ExportFormat::jpeg));
+        }));
+        std::filesystem::remove_all(folder);
+        encodedBytes = bytes.size();
+        renderedWidth = rendered.width();
+        renderedHeight = rendered.height();
+    }
+    std::printf("stages of one export job (%s, %d x %d, one core; ms, min / median of %d): decode "
+                "%s (first %.1f; libjpeg-turbo %s), render %s, proxy resize %s, quality search %s "
+                "(with the resize; q %.3f), one full encode %s (%.2f MB; libjpeg-turbo q81 %s), "
+                "write %s\n",
+        norvane::files::lastPathComponent(path).c_str(), renderedWidth, renderedHeight,
+        options.reps, minMedian(decode).c_str(), firstDecode.empty() ? 0.0 : 1000 * firstDecode[0],
+        minMedian(turbo).c_str(), minMedian(render).c_str(), minMedian(resize).c_str(),
+        minMedian(estimate).c_str(), quality, minMedian(encode).c_str(), encodedBytes / 1e6,
+        minMedian(turboEncode).c_str(), minMedian(write).c_str());
 }
 
 /// Runs this program again for one part, so that the part's peak memory is its own, and passes its
@@ -995,6 +1184,10 @@ int main(int argc, char** argv)
         return memoryChild(options);
     if (options.mode == "export")
         return exportChild(options);
+    if (options.mode == "thumbnail")
+        return thumbnailChild(options);
+    if (options.mode == "export-one")
+        return exportOneChild(options);
 
     const auto photos = photosIn(options.photos, SIZE_MAX);
     std::vector<std::string> jpegs, heics;
@@ -1022,7 +1215,7 @@ int main(int argc, char** argv)
         loader.waitUntilAllFinished();
     }
     if (options.wants("stages"))
-        runStages(jpegs);
+        runStages(options, jpegs);
     if (options.wants("grid"))
         runGrid(options, jpegs, summary);
     if (options.wants("preview"))

@@ -321,22 +321,47 @@ namespace {
 
     // ---- Parsing -----------------------------------------------------------------------------
 
+    // What one outermost rdf:Description (or the document outside any) says about itself. A
+    // preset names itself on the Description that holds its settings; a Description nested in
+    // it (the profile of a crs:Look, the parameters of a mask) carries names of its own, which
+    // are not the preset's.
+    struct Scope {
+        std::optional<std::string> nameElement;
+        std::optional<std::string> nameAttribute;
+        std::optional<std::string> groupElement;
+        std::optional<std::string> groupAttribute;
+        bool hasSetting = false;
+    };
+
     struct Parser {
         XML_Parser xml = nullptr;
         std::map<std::string, std::string, std::less<>> values;
-        std::optional<std::string> name;
-        std::optional<std::string> group;
         bool foundAnySetting = false;
         std::string textBuffer;
         bool refusedEntity = false;
         bool failed = false; // an exception inside a callback; it must not cross the C library
 
+        // Counters only, so a deeply nested hostile file costs no stack.
+        long elementDepth = 0;
+        long openDescriptions = 0;
+        long outerDepth = 0; // element depth of the open outermost Description
+        Scope outside;
+        Scope current;
+        std::optional<Scope> chosen; // the first outermost Description that held a setting
+
+        Scope& scope() { return openDescriptions > 0 ? current : outside; }
+
         void store(const std::string& key, std::string value)
         {
-            if (isSetting(key))
+            if (isSetting(key)) {
                 foundAnySetting = true;
+                scope().hasSetting = true;
+            }
             values[key] = std::move(value);
         }
+
+        // The scope whose name and group a file gives: its Description's own, never a nested one.
+        const Scope& namingScope() const { return chosen ? *chosen : outside; }
 
         void abort()
         {
@@ -345,13 +370,32 @@ namespace {
         }
 
         static void XMLCALL startElement(
-            void* data, const XML_Char* /*name*/, const XML_Char** attributes)
+            void* data, const XML_Char* qualified, const XML_Char** attributes)
         {
             auto* self = static_cast<Parser*>(data);
             try {
                 self->textBuffer.clear();
-                for (const XML_Char** pair = attributes; pair && pair[0]; pair += 2)
-                    self->store(localName(pair[0]), pair[1] ? pair[1] : "");
+                ++self->elementDepth;
+                bool opensOuter = false;
+                if (localName(qualified) == "Description") {
+                    opensOuter = self->openDescriptions == 0;
+                    ++self->openDescriptions;
+                    if (opensOuter) {
+                        self->outerDepth = self->elementDepth;
+                        self->current = Scope {};
+                    }
+                }
+                // A document without any Description is named by any of its elements.
+                const bool own = opensOuter || self->openDescriptions == 0;
+                for (const XML_Char** pair = attributes; pair && pair[0]; pair += 2) {
+                    std::string key = localName(pair[0]);
+                    std::string value = pair[1] ? pair[1] : "";
+                    if (own && key == "Name")
+                        self->scope().nameAttribute = value;
+                    else if (own && key == "Group")
+                        self->scope().groupAttribute = value;
+                    self->store(key, std::move(value));
+                }
             } catch (...) {
                 self->abort();
             }
@@ -362,17 +406,27 @@ namespace {
             auto* self = static_cast<Parser*>(data);
             try {
                 std::string text = trimmed(self->textBuffer);
+                std::string key = localName(qualified);
                 if (!text.empty()) {
-                    std::string key = localName(qualified);
-                    self->store(key, text);
-                    if (key == "Name") {
-                        if (!self->name)
-                            self->name = text;
-                    } else if (key == "Group") {
-                        if (!self->group)
-                            self->group = text;
+                    const bool own
+                        = self->openDescriptions == 0 || self->elementDepth == self->outerDepth + 1;
+                    Scope& scope = self->scope();
+                    if (own && key == "Name") {
+                        if (!scope.nameElement)
+                            scope.nameElement = text;
+                    } else if (own && key == "Group") {
+                        if (!scope.groupElement)
+                            scope.groupElement = text;
                     }
+                    self->store(key, std::move(text));
                 }
+                if (key == "Description" && self->openDescriptions > 0
+                    && --self->openDescriptions == 0) {
+                    if (!self->chosen && self->current.hasSetting)
+                        self->chosen = std::move(self->current);
+                    self->current = Scope {};
+                }
+                --self->elementDepth;
                 self->textBuffer.clear();
             } catch (...) {
                 self->abort();
@@ -406,14 +460,6 @@ namespace {
             if (it == values.end())
                 return std::nullopt;
             return parseNumber(it->second);
-        }
-
-        std::optional<std::string> entry(std::string_view key) const
-        {
-            auto it = values.find(key);
-            if (it == values.end())
-                return std::nullopt;
-            return it->second;
         }
     };
 
@@ -521,15 +567,16 @@ XMPPreset XMPPresetCodec::read(
 
     PhotoEdit edit = editFrom(parser);
 
+    const Scope& own = parser.namingScope();
     std::optional<std::string> name;
-    if (auto text = parser.name ? parser.name : parser.entry("Name")) {
+    if (auto text = own.nameElement ? own.nameElement : own.nameAttribute) {
         if (std::string value = trimmed(*text); !value.empty())
             name = std::move(value);
     }
     if (!name)
         name = fallbackName;
 
-    std::optional<std::string> group = parser.group ? parser.group : parser.entry("Group");
+    std::optional<std::string> group = own.groupElement ? own.groupElement : own.groupAttribute;
     if (group)
         group = trimmed(*group);
 

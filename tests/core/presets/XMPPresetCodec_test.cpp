@@ -413,6 +413,117 @@ namespace {
         }
     }
 
+    // A preset as photo programs commonly save it: its name and group in language alternatives,
+    // then the profile it uses as a nested crs:Look with a name and group of its own.
+    std::string commonLayout(const std::string& ownAttributes, const std::string& look)
+    {
+        return R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="Adobe XMP Core 7.0-c000 1.000000">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about=""
+    xmlns:crs="http://ns.adobe.com/camera-raw-settings/1.0/"
+   crs:PresetType="Normal"
+   crs:Cluster=""
+   crs:UUID="5D7B1C0E58B44A6E9D3A8C1F2E4B6A70"
+   crs:SupportsAmount="False"
+   crs:Version="15.0"
+   crs:ProcessVersion="11.0"
+   crs:Exposure2012="+0.35"
+   crs:Contrast2012="+12"
+   crs:HasSettings="True"
+   )" + ownAttributes
+            + R"(>
+   <crs:Name>
+    <rdf:Alt>
+     <rdf:li xml:lang="x-default">Golden Hour</rdf:li>
+    </rdf:Alt>
+   </crs:Name>
+   <crs:Group>
+    <rdf:Alt>
+     <rdf:li xml:lang="x-default">Warm Tones</rdf:li>
+    </rdf:Alt>
+   </crs:Group>
+   <crs:Description>
+    <rdf:Alt>
+     <rdf:li xml:lang="x-default">Soft evening light</rdf:li>
+    </rdf:Alt>
+   </crs:Description>
+)" + look + R"(
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+)";
+    }
+
+    TEST(XMPPresetCodecRead, NestedDescriptionsNeverNameThePreset)
+    {
+        const std::string parameters = R"(
+     <crs:Parameters>
+      <rdf:Description crs:Version="14.0" crs:ProcessVersion="11.0" crs:Name="Inner"
+       crs:ConvertToGrayscale="False" crs:LookTable="E1095149FDB39D7A057BAB208837E2E1">
+       <crs:ToneCurvePV2012><rdf:Seq><rdf:li>0, 0</rdf:li><rdf:li>255, 255</rdf:li></rdf:Seq>
+       </crs:ToneCurvePV2012>
+      </rdf:Description>
+     </crs:Parameters>)";
+        struct Case {
+            const char* label;
+            std::string ownAttributes;
+            std::string look;
+            std::optional<std::string> name;
+            std::optional<std::string> group;
+        };
+        const std::vector<Case> cases {
+            { "profile named by attributes", "",
+                R"(   <crs:Look>
+    <rdf:Description crs:Name="Adobe Color" crs:Group="Profiles" crs:Amount="1"
+     crs:UUID="B952C231111CD8E0ECCF14B86BAA7077" crs:SupportsAmount="false">)"
+                    + parameters + R"(
+    </rdf:Description>
+   </crs:Look>)",
+                "Golden Hour", std::nullopt },
+            { "profile named by elements", "",
+                R"(   <crs:Look>
+    <rdf:Description crs:Amount="1">
+     <crs:Name>Adobe Color</crs:Name>
+     <crs:Group>Profiles</crs:Group>)"
+                    + parameters + R"(
+    </rdf:Description>
+   </crs:Look>)",
+                "Golden Hour", std::nullopt },
+            { "profile as a resource without its own Description", "",
+                R"(   <crs:Look rdf:parseType="Resource">
+    <crs:Name>Adobe Color</crs:Name>
+    <crs:Group>Profiles</crs:Group>
+   </crs:Look>)",
+                "Golden Hour", std::nullopt },
+            { "own name attribute before the profile", R"(crs:Name="Dusk" crs:Group="Mine")",
+                R"(   <crs:Look><rdf:Description crs:Name="Adobe Color" crs:Group="Profiles"/>
+   </crs:Look>)",
+                "Dusk", "Mine" },
+        };
+        test::TempDir dir;
+        const std::string path = dir.path() + "/Golden Hour.xmp";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            files::writeFileAtomically(path, commonLayout(c.ownAttributes, c.look));
+            XMPPreset preset;
+            ASSERT_NO_THROW(preset = XMPPresetCodec::read(path));
+            EXPECT_EQ(preset.name, c.name);
+            EXPECT_EQ(preset.group, c.group);
+            EXPECT_NEAR(preset.edit.exposure, 0.35, 1e-9);
+            EXPECT_NEAR(preset.edit.contrast, 0.12, 1e-9);
+        }
+
+        // Of two Descriptions side by side, the one holding the settings names the preset.
+        const std::string siblings = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/" dc:Name="Other"/>
+  <rdf:Description rdf:about="" crs:Name="Mine" crs:Exposure2012="1"/>
+  <rdf:Description rdf:about="" crs:Name="Later" crs:Contrast2012="5"/>
+ </rdf:RDF>
+</x:xmpmeta>)";
+        EXPECT_EQ(XMPPresetCodec::read(siblings, "file").name, "Mine");
+    }
+
     TEST(XMPPresetCodecRead, NoSettingIsNotAPreset)
     {
         const std::string message = L10n::t("这个 XMP 文件里没有可导入的光线或色彩设置。");
