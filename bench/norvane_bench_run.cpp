@@ -20,6 +20,9 @@
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
 
 #include "BenchSupport.h"
+#if NORVANE_BENCH_LOADER_RUNS
+#include "LoaderRuns.h"
+#endif
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -995,6 +998,12 @@ int main(int argc, char** argv)
         return memoryChild(options);
     if (options.mode == "export")
         return exportChild(options);
+#if NORVANE_BENCH_LOADER_RUNS
+    const norvane::bench::LoaderRunOptions loaderOptions { options.photos, options.many,
+        options.work, options.reps, options.djpeg };
+    if (auto code = norvane::bench::runLoaderMode(options.mode, loaderOptions))
+        return *code;
+#endif
 
     const auto photos = photosIn(options.photos, SIZE_MAX);
     std::vector<std::string> jpegs, heics;
@@ -1033,6 +1042,12 @@ int main(int argc, char** argv)
         runChild(options, "memory", summary);
     if (options.wants("export"))
         runChild(options, "export", summary);
+#if NORVANE_BENCH_LOADER_RUNS
+    // first, cold, stepping
+    for (const auto& mode : norvane::bench::loaderRunModes())
+        if (options.wants(mode.substr(mode.find('-') + 1)))
+            runChild(options, mode, summary);
+#endif
 
     std::printf("summary: photos %zu (JPEG %zu, HEIF %zu), undecodable %zu", photos.size(),
         jpegs.size(), heics.size(), g_undecodable.size());
