@@ -509,22 +509,22 @@ namespace {
         const std::size_t count = photosShown(folder);
         warm(jpegsIn(folder, 64));
         ownHomes(options.work);
-        std::vector<double> toGrid, toThumbnails, floor;
+        // One cold first screen: a new loader of `workers` with an empty disk cache, a new page.
+        int run = 0;
         std::size_t cells = 0;
-        int floorFailures = 0;
-        for (int rep = 0; rep < std::max(1, options.reps); ++rep) {
-            // Cold: a new loader with an empty disk cache, and a new page.
-            PhotoImageLoader loader(freshCacheFolder(options.work, "first"));
-            Page page(options.work + "/first-stores-" + std::to_string(rep),
+        std::vector<std::string> visiblePaths;
+        auto firstScreen = [&](std::size_t workers) -> std::optional<std::pair<double, double>> {
+            PhotoImageLoader loader(freshCacheFolder(options.work, "first"), {}, workers);
+            Page page(options.work + "/first-stores-" + std::to_string(run++),
                 PhotoGridThumbnails::loaderFetch(loader));
             const auto begin = Clock::now();
             page.model->loadFolder(folder);
             if (!page.waitFor([&] { return page.showsFolder(count); })) {
                 std::printf("first screen: the grid did not show the folder\n");
-                return 1;
+                return std::nullopt;
             }
             page.page->photoGrid()->viewport()->repaint();
-            toGrid.push_back(since(begin));
+            const double toGrid = since(begin);
             std::vector<std::string> visible;
             const bool loaded = page.waitFor([&] {
                 visible = page.visibleIDs();
@@ -535,34 +535,55 @@ namespace {
             });
             if (!loaded) {
                 std::printf("first screen: the visible thumbnails did not all arrive\n");
-                return 1;
+                return std::nullopt;
             }
-            toThumbnails.push_back(since(begin));
+            const double toThumbnails = since(begin);
             cells = visible.size();
-            loader.waitUntilAllFinished();
-            // The floor: the same files decoded at 1/8 at once, one thread per processor.
-            std::vector<std::string> paths;
+            visiblePaths.clear();
             for (const auto& photo : page.page->photoGrid()->photos())
                 if (std::find(visible.begin(), visible.end(), photo.id) != visible.end())
-                    paths.push_back(photo.url);
-            auto [seconds, failed] = turboAll(paths, processors());
+                    visiblePaths.push_back(photo.url);
+            loader.waitUntilAllFinished();
+            return std::make_pair(toGrid, toThumbnails);
+        };
+        // Also at three workers, the width the queue had before it followed the processors; and
+        // the floor, the same files decoded at 1/8 at once, one thread per processor.
+        std::vector<double> toGrid, toThumbnails, threeWorkers, floor;
+        int floorFailures = 0;
+        for (int rep = 0; rep < std::max(1, options.reps); ++rep) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool ours = (turn + rep) % 2 == 0;
+                auto times = firstScreen(ours ? 0 : 3);
+                if (!times)
+                    return 1;
+                if (ours) {
+                    toGrid.push_back(times->first);
+                    toThumbnails.push_back(times->second);
+                } else {
+                    threeWorkers.push_back(times->second);
+                }
+            }
+            auto [seconds, failed] = turboAll(visiblePaths, processors());
             if (failed)
                 floorFailures += failed;
             else
                 floor.push_back(seconds);
         }
-        const Spread grid = spreadOf(toGrid), thumbs = spreadOf(toThumbnails);
+        const Spread grid = spreadOf(toGrid), thumbs = spreadOf(toThumbnails),
+                     three = spreadOf(threeWorkers);
         std::printf("first screen, cold, %zu photos in the folder, %zu cells in view, %zu thumbnail "
                     "workers: grid painted min %.0f ms, median %.0f ms; every visible thumbnail "
-                    "min %.0f ms, median %.0f ms (target <= 400)\n",
+                    "min %.0f ms, median %.0f ms (target <= 400); with three workers min %.0f ms, "
+                    "median %.0f ms\n",
             count, cells, PhotoImageLoader::thumbnailConcurrency, 1000 * grid.min,
-            1000 * grid.median, 1000 * thumbs.min, 1000 * thumbs.median);
+            1000 * grid.median, 1000 * thumbs.min, 1000 * thumbs.median, 1000 * three.min,
+            1000 * three.median);
         const Spread turbo = spreadOf(floor);
         if (floorFailures)
             std::printf("  libjpeg-turbo failed on %d files: no floor\n", floorFailures);
         else
-            std::printf("  the floor, libjpeg-turbo 1/8 of the same files on every core: min %.0f "
-                        "ms, median %.0f ms\n",
+            std::printf("  the floor, libjpeg-turbo 1/8 of the same files on every core (no grid): "
+                        "min %.0f ms, median %.0f ms\n",
                 1000 * turbo.min, 1000 * turbo.median);
         std::printf("@first_screen_ms %.0f\n", 1000 * thumbs.median);
         return 0;

@@ -14,7 +14,8 @@
 //     --work FOLDER     scratch space for caches and outputs (default: a temporary folder)
 //     --reps N          timed repetitions per file and contestant (default 3; the median counts)
 //     --export-limit N  photos exported (default 48), --many-limit N (default 500)
-//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages
+//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages, and with
+//                       the views built first,cold,stepping (bench/LoaderRuns.h)
 //     --djpeg P --vips P --convert P   peer programs (a missing one skips its comparison)
 //
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
