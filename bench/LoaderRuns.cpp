@@ -155,7 +155,8 @@ namespace {
     bool exitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
     /// Runs every command, `parallel` at a time; the wall time and how many failed.
-    std::pair<double, int> runAll(const std::vector<std::vector<std::string>>& commands, int parallel)
+    std::pair<double, int> runAll(
+        const std::vector<std::vector<std::string>>& commands, int parallel)
     {
         const auto begin = Clock::now();
         std::size_t next = 0;
@@ -198,7 +199,8 @@ namespace {
         return false;
     }
 
-    std::vector<std::string> childArguments(const std::string& mode, const LoaderRunOptions& options)
+    std::vector<std::string> childArguments(
+        const std::string& mode, const LoaderRunOptions& options)
     {
         return { "/proc/self/exe", "--mode", mode, "--photos", options.photos, "--many",
             options.many, "--work", options.work, "--reps", std::to_string(options.reps) };
@@ -368,7 +370,8 @@ namespace {
         }
         std::vector<std::vector<std::string>> djpegCommands;
         for (const auto& path : paths)
-            djpegCommands.push_back({ options.djpeg, "-scale", "1/8", "-outfile", "/dev/null", path });
+            djpegCommands.push_back(
+                { options.djpeg, "-scale", "1/8", "-outfile", "/dev/null", path });
         ours.clear();
         std::vector<double> djpeg;
         ourFailures = 0;
@@ -376,7 +379,8 @@ namespace {
         for (int rep = 0; rep < reps; ++rep) {
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn + rep) % 2 == 0) {
-                    auto [seconds, failed] = runAll({ childArguments("loader-cold-once", options) }, 1);
+                    auto [seconds, failed]
+                        = runAll({ childArguments("loader-cold-once", options) }, 1);
                     ours.push_back(seconds);
                     ourFailures += failed;
                 } else {
@@ -391,7 +395,8 @@ namespace {
         return 0;
     }
 
-    // ---- The application's page ------------------------------------------------------------------
+    // ---- The application's page
+    // ------------------------------------------------------------------
 
     QApplication& application()
     {
@@ -451,8 +456,7 @@ namespace {
         }
 
         /// Runs the event loop until `done` or the deadline.
-        template <typename Done>
-        bool waitFor(Done done, double seconds = 60)
+        template <typename Done> bool waitFor(Done done, double seconds = 60)
         {
             const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
             while (!done()) {
@@ -571,10 +575,11 @@ namespace {
         }
         const Spread grid = spreadOf(toGrid), thumbs = spreadOf(toThumbnails),
                      three = spreadOf(threeWorkers);
-        std::printf("first screen, cold, %zu photos in the folder, %zu cells in view, %zu thumbnail "
-                    "workers: grid painted min %.0f ms, median %.0f ms; every visible thumbnail "
-                    "min %.0f ms, median %.0f ms (target <= 400); with three workers min %.0f ms, "
-                    "median %.0f ms\n",
+        std::printf(
+            "first screen, cold, %zu photos in the folder, %zu cells in view, %zu thumbnail "
+            "workers: grid painted min %.0f ms, median %.0f ms; every visible thumbnail "
+            "min %.0f ms, median %.0f ms (target <= 400); with three workers min %.0f ms, "
+            "median %.0f ms\n",
             count, cells, PhotoImageLoader::thumbnailConcurrency, 1000 * grid.min,
             1000 * grid.median, 1000 * thumbs.min, 1000 * thumbs.median, 1000 * three.min,
             1000 * three.median);
@@ -661,7 +666,10 @@ namespace {
 
 } // namespace
 
-std::vector<std::string> loaderRunModes() { return { "loader-first", "loader-cold", "loader-stepping" }; }
+std::vector<std::string> loaderRunModes()
+{
+    return { "loader-first", "loader-cold", "loader-stepping" };
+}
 
 std::optional<int> runLoaderMode(const std::string& mode, const LoaderRunOptions& options)
 {

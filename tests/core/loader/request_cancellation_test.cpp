@@ -89,8 +89,8 @@ namespace {
 
     TEST(ThumbnailQueue, IsAsWideAsTheProcessorsButOneAndAtLeastThree)
     {
-        const std::pair<std::size_t, std::size_t> table[]
-            = { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 4, 3 }, { 5, 4 }, { 8, 7 }, { 15, 14 }, { 64, 63 } };
+        const std::pair<std::size_t, std::size_t> table[] = { { 0, 3 }, { 1, 3 }, { 2, 3 },
+            { 4, 3 }, { 5, 4 }, { 8, 7 }, { 15, 14 }, { 64, 63 } };
         for (auto [processors, width] : table)
             EXPECT_EQ(PhotoImageLoader::thumbnailConcurrencyFor(processors), width) << processors;
         EXPECT_EQ(PhotoImageLoader::thumbnailConcurrency,
