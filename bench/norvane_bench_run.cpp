@@ -16,12 +16,16 @@
 //     --work FOLDER     scratch space for caches and outputs (default: a temporary folder)
 //     --reps N          timed repetitions per file and contestant (default 3)
 //     --export-limit N  photos exported (default 48), --many-limit N (default 500)
-//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages
+//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages, and with
+//                       the views built first,cold,stepping (bench/LoaderRuns.h)
 //     --djpeg P --vips P --convert P   peer programs (a missing one skips its comparison)
 //
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
 
 #include "BenchSupport.h"
+#if NORVANE_BENCH_LOADER_RUNS
+#include "LoaderRuns.h"
+#endif
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -1188,6 +1192,12 @@ int main(int argc, char** argv)
         return thumbnailChild(options);
     if (options.mode == "export-one")
         return exportOneChild(options);
+#if NORVANE_BENCH_LOADER_RUNS
+    const norvane::bench::LoaderRunOptions loaderOptions { options.photos, options.many,
+        options.work, options.reps, options.djpeg };
+    if (auto code = norvane::bench::runLoaderMode(options.mode, loaderOptions))
+        return *code;
+#endif
 
     const auto photos = photosIn(options.photos, SIZE_MAX);
     std::vector<std::string> jpegs, heics;
@@ -1226,6 +1236,12 @@ int main(int argc, char** argv)
         runChild(options, "memory", summary);
     if (options.wants("export"))
         runChild(options, "export", summary);
+#if NORVANE_BENCH_LOADER_RUNS
+    // first, cold, stepping
+    for (const auto& mode : norvane::bench::loaderRunModes())
+        if (options.wants(mode.substr(mode.find('-') + 1)))
+            runChild(options, mode, summary);
+#endif
 
     std::printf("summary: photos %zu (JPEG %zu, HEIF %zu), undecodable %zu", photos.size(),
         jpegs.size(), heics.size(), g_undecodable.size());

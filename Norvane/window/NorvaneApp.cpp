@@ -1,6 +1,7 @@
 #include "NorvaneApp.h"
 
 #include "MainWindow.h"
+#include "MemoryTrimmer.h"
 
 #include "Norvane/controls/Appearance.h"
 #include "Norvane/controls/Fonts.h"
@@ -25,6 +26,7 @@ NorvaneApp::NorvaneApp(std::vector<std::string> arguments)
     environment.platform = std::make_shared<QtPlatformServices>(UserDefaults::standard());
     environment.arguments = std::move(arguments);
     m_model = std::make_unique<AppModel>(std::move(environment));
+    m_trimmer = std::make_unique<MemoryTrimmer>(m_model.get());
 
     // The palette of the stored appearance before the first paint; the content applies it again
     // on every change.
@@ -43,6 +45,7 @@ NorvaneApp::~NorvaneApp()
 {
     // The window and its views go before the model they watch.
     m_window.reset();
+    m_trimmer.reset();
     m_model.reset();
 }
 

@@ -8,11 +8,13 @@ namespace norvane {
 
 class AppModel;
 class MainWindow;
+class MemoryTrimmer;
 
 /// The application: sets up Qt (Fusion style, the interface font, the palette of the stored
 /// appearance), owns the one AppModel for the life of the process with the Qt runtime and
-/// platform services, and shows the main window. A pending delayed save is written when the
-/// application is about to quit. Make it after the QApplication. Main thread.
+/// platform services, and shows the main window; freed picture memory is given back to the
+/// system when the preview has been quiet for a moment (MemoryTrimmer). A pending delayed save is
+/// written when the application is about to quit. Make it after the QApplication. Main thread.
 class NorvaneApp {
 public:
     /// `arguments` are the process arguments as given, program path first, taken before Qt
@@ -30,6 +32,7 @@ public:
 private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MemoryTrimmer> m_trimmer;
 };
 
 } // namespace norvane

@@ -201,11 +201,12 @@ void PhotoGrid::updateWantedThumbnails()
 {
     const double top = verticalScrollBar()->value();
     const double bottom = top + viewport()->height();
-    std::optional<std::pair<std::size_t, std::size_t>> rows;
+    std::optional<std::pair<std::size_t, std::size_t>> visible, rows;
     if (viewport()->height() > 0 && isVisible())
-        rows = m_layout.rowsBetween(top, bottom);
-    if (rows) {
+        visible = m_layout.rowsBetween(top, bottom);
+    if (visible) {
         // One row beyond the view on either side, so that a scroll by a row finds them ready.
+        rows = visible;
         rows->first = rows->first > 0 ? rows->first - 1 : 0;
         rows->second = std::min(rows->second + 1, m_layout.rowCount() - 1);
     }
@@ -215,12 +216,20 @@ void PhotoGrid::updateWantedThumbnails()
     m_wantedVersion = m_listVersion;
     std::vector<std::pair<std::string, std::string>> wanted;
     if (rows) {
-        const std::size_t first = rows->first * PhotoGridLayout::columns;
-        const std::size_t end
-            = std::min(m_photos.size(), (rows->second + 1) * PhotoGridLayout::columns);
-        wanted.reserve(end - first);
-        for (std::size_t i = first; i < end; ++i)
-            wanted.emplace_back(m_photos[i].id, m_photos[i].url);
+        auto addRows = [&](std::size_t firstRow, std::size_t lastRow) {
+            const std::size_t end
+                = std::min(m_photos.size(), (lastRow + 1) * PhotoGridLayout::columns);
+            for (std::size_t i = firstRow * PhotoGridLayout::columns; i < end; ++i)
+                wanted.emplace_back(m_photos[i].id, m_photos[i].url);
+        };
+        wanted.reserve((rows->second - rows->first + 1) * PhotoGridLayout::columns);
+        // The loader decodes in the order asked: the cells on screen first, then the row below
+        // (the usual direction of a scroll), then the row above.
+        addRows(visible->first, visible->second);
+        if (rows->second > visible->second)
+            addRows(rows->second, rows->second);
+        if (rows->first < visible->first)
+            addRows(rows->first, rows->first);
     }
     m_thumbnails->setWanted(wanted);
 }

@@ -9,12 +9,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace norvane {
 
@@ -149,6 +155,38 @@ namespace {
         }
     }
 
+    /// Writes a disk-cache file through a temporary name and a rename, so that a reader or a
+    /// concurrent writer of the same key never sees a torn file; the temporary name starts with
+    /// "." and is skipped by the byte count. Unlike files::writeFileAtomically it does not sync:
+    /// the two syncs cost several milliseconds of a decode worker per thumbnail, and a file a
+    /// crash leaves short or empty only fails to decode, is removed and is made again.
+    bool writeCacheFile(const std::string& file, std::string_view bytes)
+    {
+        static std::atomic<uint64_t> counter { 0 };
+        std::string temporary = files::deletingLastPathComponent(file) + "/."
+            + files::lastPathComponent(file) + ".tmp-" + std::to_string(::getpid()) + "-"
+            + std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        bool written = true;
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                written = false;
+                break;
+            }
+            done += std::size_t(n);
+        }
+        written = ::close(fd) == 0 && written;
+        if (written && ::rename(temporary.c_str(), file.c_str()) == 0)
+            return true;
+        ::unlink(temporary.c_str());
+        return false;
+    }
+
     std::string queueName(const char* suffix)
     {
         return std::string(AppIdentity::bundleIdentifier) + suffix;
@@ -173,6 +211,22 @@ PhotoImageLoader& PhotoImageLoader::shared()
     return *instance;
 }
 
+std::size_t PhotoImageLoader::availableProcessors()
+{
+    // The affinity mask, not the machine's count: a process confined to some cores (a container,
+    // taskset) must not start more decoders than it can run.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (const int count = CPU_COUNT(&set); count > 0)
+            return std::size_t(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+const std::size_t PhotoImageLoader::thumbnailConcurrency
+    = thumbnailConcurrencyFor(availableProcessors());
+
 std::optional<std::string> PhotoImageLoader::defaultDiskCacheDirectory()
 {
     auto caches = AppIdentity::cachesDirectory();
@@ -181,13 +235,14 @@ std::optional<std::string> PhotoImageLoader::defaultDiskCacheDirectory()
     return *caches + "/Thumbnails";
 }
 
-PhotoImageLoader::PhotoImageLoader(std::optional<std::string> diskCacheDirectory, Decoder decoder)
+PhotoImageLoader::PhotoImageLoader(
+    std::optional<std::string> diskCacheDirectory, Decoder decoder, std::size_t thumbnailWorkers)
     : m_thumbnailCache(thumbnailCountLimit, thumbnailCostLimit)
     , m_previewCache(previewCountLimit, previewCostLimit)
     , m_decoder(std::move(decoder))
     , m_registry(std::make_shared<ImageRequestRegistry>())
-    , m_thumbnailQueue(
-          std::make_unique<OperationQueue>(queueName(".thumbnail-loader"), thumbnailConcurrency))
+    , m_thumbnailQueue(std::make_unique<OperationQueue>(queueName(".thumbnail-loader"),
+          thumbnailWorkers ? thumbnailWorkers : thumbnailConcurrency))
     , m_previewQueue(
           std::make_unique<OperationQueue>(queueName(".preview-loader"), previewConcurrency))
 {
@@ -425,13 +480,8 @@ void PhotoImageLoader::saveDiskThumbnail(const Image& image, const std::string& 
     thread_local std::string encoded; // reused between thumbnails of one worker
     if (!ImageDestination::encodeJpeg(image, diskThumbnailQuality, encoded))
         return;
-    try {
-        // Atomic, so that a reader, a concurrent writer of the same key or a crash never leaves a
-        // torn file behind; the temporary name starts with "." and is skipped by the byte count.
-        files::writeFileAtomically(*file, encoded);
-    } catch (...) {
-        // The disk cache is a convenience; the image is in memory.
-    }
+    // The disk cache is a convenience; a failed write leaves the image in memory only.
+    writeCacheFile(*file, encoded);
 }
 
 int64_t PhotoImageLoader::thumbnailCacheByteCount() const

@@ -3,6 +3,7 @@
 #include "platform/Image.h"
 #include "platform/MemoryCache.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,7 +76,18 @@ public:
     static constexpr std::size_t thumbnailCostLimit = 220 * 1'048'576;
     static constexpr std::size_t previewCountLimit = 5;
     static constexpr std::size_t previewCostLimit = 180 * 1'048'576;
-    static constexpr std::size_t thumbnailConcurrency = 3;
+    /// Thumbnail decodes that run at once for a number of processors: all but one, at least
+    /// three. Decoding is CPU work, so the width follows the cores; the one left over keeps the
+    /// main thread and the preview decode responsive.
+    static constexpr std::size_t thumbnailConcurrencyFor(std::size_t processors)
+    {
+        return std::max<std::size_t>(3, processors > 0 ? processors - 1 : 0);
+    }
+    /// The processors this process may run on (its CPU affinity), at least 1.
+    static std::size_t availableProcessors();
+    /// The width of every loader's thumbnail queue, fixed when the process starts.
+    static const std::size_t thumbnailConcurrency;
+    /// Previews are decoded one at a time: each is large, and only the newest one is wanted.
     static constexpr std::size_t previewConcurrency = 1;
     static constexpr double diskThumbnailQuality = 0.82;
     /// Requests smaller than this are decoded at this size (their key keeps the size asked for).
@@ -87,7 +99,9 @@ public:
 
     /// A loader of its own, for tests and tools. `diskCacheDirectory` is created when missing
     /// (failures ignored); nullopt keeps the disk cache off. `decoder` replaces downsample().
-    explicit PhotoImageLoader(std::optional<std::string> diskCacheDirectory, Decoder decoder = {});
+    /// `thumbnailWorkers` other than 0 replaces thumbnailConcurrency (benchmarks compare widths).
+    explicit PhotoImageLoader(std::optional<std::string> diskCacheDirectory, Decoder decoder = {},
+        std::size_t thumbnailWorkers = 0);
     /// Drops queued work, answers every waiting request with nothing, and joins the workers (work
     /// that is running is let finish).
     ~PhotoImageLoader();
@@ -104,6 +118,9 @@ public:
     /// The total size of the files in the disk thumbnail folder (hidden files, such as unfinished
     /// writes, skipped); 0 without a disk cache.
     int64_t thumbnailCacheByteCount() const;
+    /// The bytes of pixels the memory caches hold (width × height × 4 per image).
+    std::size_t thumbnailMemoryCost() const { return m_thumbnailCache.totalCost(); }
+    std::size_t previewMemoryCost() const { return m_previewCache.totalCost(); }
     /// Empties both memory caches and the disk thumbnail folder. Running work is not stopped; what
     /// it finishes afterwards is cached again. The folder is only removed when its path ends in
     /// "<bundle identifier>/Thumbnails", so a misconfigured path never deletes anything else.

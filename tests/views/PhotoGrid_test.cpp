@@ -6,6 +6,11 @@
 #include <QMenu>
 #include <QWheelEvent>
 
+#include "platform/Files.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 namespace norvane {
@@ -131,6 +136,82 @@ namespace {
         grid().verticalScrollBar()->setValue(grid().verticalScrollBar()->maximum() - 130);
         EXPECT_EQ(thumbs.countFor(last), asked);
         EXPECT_FALSE(grid().thumbnails().hasImage(last));
+    }
+
+    TEST_F(CullingTest, AsksForTheCellsOnScreenBeforeTheRowsAroundThem)
+    {
+        openFolder(100);
+        showPage();
+        const std::size_t before = thumbs.requests.size();
+        QScrollBar* bar = grid().verticalScrollBar();
+        bar->setValue(static_cast<int>(grid().gridLayout().rowPitch() * 10.5));
+        const double top = bar->value();
+        const auto rows = grid().gridLayout().rowsBetween(top, top + viewport()->height());
+        ASSERT_TRUE(rows && rows->first > 0 && rows->second + 1 < grid().gridLayout().rowCount());
+
+        constexpr std::size_t columns = PhotoGridLayout::columns;
+        const auto& photos = grid().photos();
+        std::set<std::string> onScreen;
+        for (std::size_t i = rows->first * columns; i < (rows->second + 1) * columns; ++i)
+            onScreen.insert(photos[i].url);
+        std::vector<std::string> asked;
+        for (std::size_t i = before; i < thumbs.requests.size(); ++i)
+            asked.push_back(thumbs.requests[i]->path);
+        ASSERT_EQ(asked.size(), onScreen.size() + 2 * columns);
+        EXPECT_EQ(std::set<std::string>(asked.begin(), asked.begin() + onScreen.size()), onScreen);
+        // Then the row below, then the row above.
+        EXPECT_EQ(asked[onScreen.size()], photos[(rows->second + 1) * columns].url);
+        EXPECT_EQ(asked.back(), photos[rows->first * columns - 1].url);
+    }
+
+    TEST_F(CullingTest, RequestsOfCellsScrolledAwayNeverReachTheDecoder)
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        std::vector<std::string> decoded;
+        auto loader = std::make_unique<PhotoImageLoader>(
+            std::nullopt, [&](const std::string& path, int, bool) {
+                std::unique_lock lock(mutex);
+                decoded.push_back(path);
+                changed.notify_all();
+                changed.wait(lock, [&] { return open; });
+                return culltest::FakeThumbnails::solidImage(36, 24);
+            });
+        // Every worker busy elsewhere, so that the grid's requests wait in the queue.
+        const std::size_t workers = PhotoImageLoader::thumbnailConcurrency;
+        for (std::size_t i = 0; i < workers; ++i)
+            loader->thumbnail("/elsewhere/" + std::to_string(i) + ".jpg", 360, {});
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(
+                lock, std::chrono::seconds(60), [&] { return decoded.size() == workers; }));
+        }
+        openFolder(100);
+        showPage(QSize(1200, 800), PhotoGridThumbnails::loaderFetch(*loader));
+        std::vector<std::string> firstScreen;
+        for (const auto& photo : grid().photos())
+            if (grid().thumbnails().isPending(photo.id))
+                firstScreen.push_back(files::standardizedPath(photo.url));
+        ASSERT_FALSE(firstScreen.empty());
+
+        grid().verticalScrollBar()->setValue(grid().verticalScrollBar()->maximum());
+        const std::string last = grid().photos().back().id;
+        ASSERT_TRUE(grid().thumbnails().isPending(last));
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+        loader->waitUntilAllFinished();
+        for (int i = 0; i < 100 && !grid().thumbnails().hasImage(last); ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(grid().thumbnails().hasImage(last));
+        std::lock_guard lock(mutex);
+        for (const auto& path : firstScreen)
+            EXPECT_EQ(std::count(decoded.begin(), decoded.end(), path), 0) << path;
+        EXPECT_EQ(std::count(decoded.begin(), decoded.end(), files::standardizedPath(last)), 1);
+        page.reset(); // its requests go through the loader
     }
 
     TEST_F(CullingTest, ClicksSelectCtrlExtendsAndAQuickSecondClickIsAClick)

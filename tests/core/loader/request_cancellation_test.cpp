@@ -63,10 +63,11 @@ namespace {
     {
         Answers running, cancelled; // outlive the loader and its workers
         BlockedLoader blocked;
-        // Three thumbnail workers, all held at the gate.
-        for (int size : { 1, 2, 3 })
+        // Every thumbnail worker held at the gate.
+        const int workers = int(PhotoImageLoader::thumbnailConcurrency);
+        for (int size = 1; size <= workers; ++size)
             blocked.loader->thumbnail(photo, size, running.completion());
-        ASSERT_TRUE(blocked.gate.waitForArrivals(3));
+        ASSERT_TRUE(blocked.gate.waitForArrivals(workers));
 
         auto ticket = blocked.loader->thumbnail(photo, 360, cancelled.completion());
         ASSERT_TRUE(ticket);
@@ -77,13 +78,38 @@ namespace {
         ticket.cancel();
 
         blocked.gate.open();
-        ASSERT_TRUE(running.waitFor(3));
+        ASSERT_TRUE(running.waitFor(std::size_t(workers)));
         blocked.loader->waitUntilAllFinished();
         EXPECT_EQ(cancelled.count(), 1u);
         EXPECT_FALSE(blocked.wasDecoded(360));
-        EXPECT_EQ(blocked.gate.maxInside(), 3);
+        EXPECT_EQ(blocked.gate.maxInside(), workers);
         EXPECT_FALSE(inMemory(*blocked.loader, 360));
         EXPECT_TRUE(inMemory(*blocked.loader, 1));
+    }
+
+    TEST(ThumbnailQueue, IsAsWideAsTheProcessorsButOneAndAtLeastThree)
+    {
+        const std::pair<std::size_t, std::size_t> table[] = { { 0, 3 }, { 1, 3 }, { 2, 3 },
+            { 4, 3 }, { 5, 4 }, { 8, 7 }, { 15, 14 }, { 64, 63 } };
+        for (auto [processors, width] : table)
+            EXPECT_EQ(PhotoImageLoader::thumbnailConcurrencyFor(processors), width) << processors;
+        EXPECT_EQ(PhotoImageLoader::thumbnailConcurrency,
+            PhotoImageLoader::thumbnailConcurrencyFor(PhotoImageLoader::availableProcessors()));
+
+        // The width is reached: one more decode than the processors allow waits for a free
+        // worker, and previews keep a worker of their own.
+        Answers answers;
+        BlockedLoader blocked;
+        const int workers = int(PhotoImageLoader::thumbnailConcurrency);
+        for (int size = 1; size <= workers + 1; ++size)
+            blocked.loader->thumbnail(photo, size, answers.completion());
+        blocked.loader->preview(photo, 1000, answers.completion());
+        ASSERT_TRUE(blocked.gate.waitForArrivals(workers + 1));
+        EXPECT_TRUE(blocked.wasDecoded(1000));
+        EXPECT_FALSE(blocked.wasDecoded(workers + 1));
+        blocked.gate.open();
+        ASSERT_TRUE(answers.waitFor(std::size_t(workers) + 2));
+        EXPECT_EQ(blocked.gate.maxInside(), workers + 1);
     }
 
     TEST(RequestCancellation, WhileRunningItAnswersAtOnceAndStillCaches)

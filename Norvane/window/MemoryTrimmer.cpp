@@ -1,0 +1,66 @@
+#include "MemoryTrimmer.h"
+
+#include "Norvane/model/AppModel.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <thread>
+
+namespace norvane {
+
+MemoryTrimmer::MemoryTrimmer(AppModel* model, std::chrono::milliseconds quiet,
+    std::chrono::milliseconds longest, QObject* parent)
+    : QObject(parent)
+{
+    for (QTimer* timer : { &m_quiet, &m_deadline }) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &MemoryTrimmer::trimInBackground);
+    }
+    m_quiet.setInterval(quiet);
+    m_deadline.setInterval(longest);
+    if (model) {
+        connect(model, &AppModel::previewImageChanged, this, &MemoryTrimmer::poke);
+        connect(model, &AppModel::previewBaseImageChanged, this, &MemoryTrimmer::poke);
+    }
+}
+
+void MemoryTrimmer::poke()
+{
+    m_quiet.start();
+    if (!m_deadline.isActive())
+        m_deadline.start();
+}
+
+void MemoryTrimmer::trimInBackground()
+{
+    m_quiet.stop();
+    m_deadline.stop();
+    // One trim at a time; a burst that ends while one runs is covered by it or by the next.
+    if (m_state->running.exchange(true))
+        return;
+    try {
+        // Tens of milliseconds for a few hundred megabytes: not on the main thread.
+        std::thread([state = m_state] {
+            const auto begin = std::chrono::steady_clock::now();
+            trimNow();
+            state->lastSeconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            ++state->trims;
+            state->running = false;
+        }).detach();
+    } catch (...) {
+        m_state->running = false; // no thread to be had: the memory stays until the next trim
+    }
+}
+
+void MemoryTrimmer::trimNow()
+{
+#if defined(__GLIBC__)
+    // Every arena's free pages, not only the top of the main heap.
+    ::malloc_trim(0);
+#endif
+}
+
+} // namespace norvane
