@@ -98,6 +98,32 @@ namespace {
         std::function<double()> m_progress;
     };
 
+    /// The card's shadow, drawn beside the overlay rather than in it: the overlay answers clicks
+    /// on the card alone, and a widget cannot paint outside the region that takes its clicks.
+    class HUDShadow : public QWidget {
+    public:
+        HUDShadow(std::function<QRectF()> card, QWidget* parent)
+            : QWidget(parent)
+            , m_card(std::move(card))
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            setAttribute(Qt::WA_NoSystemBackground);
+            setFocusPolicy(Qt::NoFocus);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painting::drawShadow(painter, m_card(), cornerRadius, Theme::black(0.5), shadowBlur,
+                QPointF(0, shadowDrop));
+        }
+
+    private:
+        std::function<QRectF()> m_card;
+    };
+
     /// The card's surface; clicks on it stop here.
     class HUDCard : public QWidget {
     public:
@@ -161,6 +187,13 @@ ExportProgressHUD::ExportProgressHUD(AppModel* model, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
 
     m_card = new HUDCard(this);
+    if (parent) {
+        m_shadow = new HUDShadow(
+            [this] { return QRectF(m_card->geometry().translated(pos())); }, parent);
+        m_shadow->setGeometry(parent->rect());
+        m_shadow->stackUnder(this);
+        m_shadow->show();
+    }
     m_card->installEventFilter(this);
     auto* layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(padding, padding, padding, padding);
@@ -454,27 +487,44 @@ void ExportProgressHUD::layoutCard()
     const QRect target((width() - w) / 2, topOffset, w, h);
     if (m_card->geometry() != target)
         m_card->setGeometry(target);
-    // Only the card and its shadow belong to this overlay; every click beside them reaches the
-    // window underneath.
-    const QRect shadow = target.translated(0, static_cast<int>(shadowDrop))
-                             .adjusted(-static_cast<int>(shadowBlur), -static_cast<int>(shadowBlur),
-                                 static_cast<int>(shadowBlur), static_cast<int>(shadowBlur));
-    setMask(QRegion(target) | QRegion(shadow));
-    update();
+    // Only the card belongs to this overlay; every click beside it reaches the window underneath.
+    setMask(QRegion(target));
+    if (m_shadow) {
+        if (m_shadow->parentWidget())
+            m_shadow->setGeometry(m_shadow->parentWidget()->rect());
+        m_shadow->update();
+    }
 }
 
-void ExportProgressHUD::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painting::drawShadow(painter, QRectF(m_card->geometry()), cornerRadius, Theme::black(0.5),
-        shadowBlur, QPointF(0, shadowDrop));
-}
+ExportProgressHUD::~ExportProgressHUD() { delete m_shadow.data(); }
 
 void ExportProgressHUD::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutCard();
+}
+
+bool ExportProgressHUD::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ZOrderChange:
+        // The shadow lies right under the card, wherever the card is raised to.
+        if (m_shadow)
+            m_shadow->stackUnder(this);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_shadow)
+            m_shadow->setVisible(event->type() == QEvent::Show);
+        break;
+    case QEvent::Move:
+        if (m_shadow)
+            m_shadow->update();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 bool ExportProgressHUD::eventFilter(QObject* watched, QEvent* event)

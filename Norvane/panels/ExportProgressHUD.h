@@ -30,6 +30,7 @@ public:
     static constexpr int tickMilliseconds = 100;
 
     explicit ExportProgressHUD(AppModel* model, QWidget* parent = nullptr);
+    ~ExportProgressHUD() override;
 
     int64_t displayedDone() const { return m_displayedDone; }
     std::optional<double> displayedETASeconds() const { return m_displayedETASeconds; }
@@ -73,7 +74,7 @@ signals:
     void displayedValuesChanged();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,6 +89,7 @@ private:
     QTimer m_progressTicker;
 
     QWidget* m_card;
+    QPointer<QWidget> m_shadow;
     QWidget* m_icon;
     ThemedLabel* m_title;
     ThemedLabel* m_counter;

@@ -101,9 +101,12 @@ void ExportQualityTierSlider::paintEvent(QPaintEvent*)
         painter.setPen(isCurrent ? Theme::accent() : Theme::textTertiary());
         const double centre = static_cast<double>(i) * u / stops + m_inset;
         const QString text = QString::fromStdString(title(m_tiers[i]));
-        const double textWidth = Fonts::textWidth(text, labelPoints, weight) + 4;
-        Fonts::drawText(painter, QRectF(centre - textWidth / 2, labelTop, textWidth, labelHeight),
-            Qt::AlignCenter, text, labelPoints, weight);
+        const double textWidth = Fonts::textWidth(text, labelPoints, weight) + 2;
+        // Centred under its stop, but kept inside the strip: a title wider than twice the inset
+        // ("Compressed") would otherwise lose its first letters at the edge.
+        const double left = std::clamp(centre - textWidth / 2, 0.0, std::max(w - textWidth, 0.0));
+        Fonts::drawText(painter, QRectF(left, labelTop, textWidth, labelHeight), Qt::AlignCenter,
+            text, labelPoints, weight);
     }
 }
 

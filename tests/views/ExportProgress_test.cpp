@@ -335,7 +335,8 @@ namespace {
         };
         EXPECT_TRUE(hitsCard(frame.center()));
         EXPECT_FALSE(hitsCard(QPoint(frame.left() - 60, frame.center().y())));
-        EXPECT_FALSE(hitsCard(QPoint(frame.center().x(), frame.bottom() + 80)));
+        EXPECT_FALSE(hitsCard(QPoint(frame.center().x(), frame.bottom() + 12))) << "its shadow";
+        EXPECT_FALSE(hitsCard(QPoint(frame.right() + 4, frame.center().y())));
         EXPECT_FALSE(hitsCard(QPoint(20, content->height() / 2)));
     }
 

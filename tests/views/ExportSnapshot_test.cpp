@@ -113,6 +113,25 @@ namespace {
             QTest::qWait(50);
             ASSERT_TRUE(hud->isFinished());
             save(&shown, QStringLiteral("finished") + suffix);
+
+            // An export cancelled after two photos.
+            model->closeExportSummary();
+            engine.exportBody = [](const std::vector<ExportRequest>&, ExportControl& control,
+                                    const ModelServices::ExportProgress&) {
+                ExportReport report;
+                report.processed = 2;
+                report.successes = 2;
+                report.totalBytes = 4'200'000;
+                report.cancelled = control.isCancelled();
+                return report;
+            };
+            model->beginExport(ExportScope::all);
+            model->requestCancelExport();
+            model->confirmCancelExport();
+            runtime->settle();
+            QTest::qWait(250);
+            ASSERT_EQ(model->exportPhase(), ExportPhase::cancelled);
+            save(&shown, QStringLiteral("cancelled") + suffix);
             window.reset();
         }
     }
