@@ -334,8 +334,13 @@ void AppModel::confirmCancelExport()
 
 void AppModel::revealExportDestination()
 {
-    if (m_exportDestination)
-        m_platform->openInFileManager(*m_exportDestination);
+    if (!m_exportDestination)
+        return;
+    // A click that opens nothing must not look like one that worked: the user is told where the
+    // photos are instead.
+    if (!m_platform->openInFileManager(*m_exportDestination))
+        setAlert(AppAlert(L10n::t("无法打开文件夹"),
+            L10n::format("没有找到可用的文件管理器。导出的照片在：%@", { *m_exportDestination })));
 }
 
 } // namespace norvane

@@ -241,7 +241,8 @@ public:
     void declineCancelExport();
     /// Cancels: photos in progress finish, no new one starts; the end sets the phase cancelled.
     void confirmCancelExport();
-    /// Opens the last export's folder in the file manager.
+    /// Opens the last export's folder in the file manager; when none can be reached, an alert
+    /// names the folder.
     void revealExportDestination();
 
     // Presets.

@@ -29,8 +29,9 @@ public:
     virtual void copyTextToClipboard(const std::string& text) = 0;
     /// Shows the files selected in the file manager; never blocks.
     virtual void revealInFileManager(const std::vector<std::string>& paths) = 0;
-    /// Opens a folder in the file manager; never blocks.
-    virtual void openInFileManager(const std::string& folder) = 0;
+    /// Opens a folder in the file manager; never blocks. False when no file manager (nor a
+    /// launcher that starts one) could be reached, so that the caller can tell the user.
+    virtual bool openInFileManager(const std::string& folder) = 0;
     /// A modal window (a dialog, a chooser) is up.
     virtual bool hasModalWindow() const = 0;
     /// The keyboard focus is in a text field or text editor.
@@ -46,7 +47,7 @@ public:
     }
     void copyTextToClipboard(const std::string&) override { }
     void revealInFileManager(const std::vector<std::string>&) override { }
-    void openInFileManager(const std::string&) override { }
+    bool openInFileManager(const std::string&) override { return false; }
     bool hasModalWindow() const override { return false; }
     bool isTextInputFocused() const override { return false; }
 };

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -47,7 +48,7 @@ namespace {
     {
         if (opener)
             return opener;
-        return [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
 
 } // namespace
@@ -145,9 +146,21 @@ void QtPlatformServices::openFoldersOf(const std::vector<std::string>& paths) co
         m_openUrl(QUrl::fromLocalFile(qText(folder)));
 }
 
-void QtPlatformServices::openInFileManager(const std::string& folder)
+bool QtPlatformServices::openInFileManager(const std::string& folder)
 {
-    m_openUrl(QUrl::fromLocalFile(qText(folder)));
+    const QUrl url = QUrl::fromLocalFile(qText(folder));
+    if (m_openUrl(url))
+        return true;
+    // No launcher: a file manager that is running on the bus can still show the folder.
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    if (!m_bus.isConnected() || !m_bus.interface()
+        || !m_bus.interface()->isServiceRegistered(service).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(service,
+        QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowFolders"));
+    call << QStringList { url.toString(QUrl::FullyEncoded) } << QString();
+    m_bus.asyncCall(call, static_cast<int>(m_timeout.count()));
+    return true;
 }
 
 bool QtPlatformServices::hasModalWindow() const

@@ -18,8 +18,9 @@ class UserDefaults;
 /// clipboard, the file manager through D-Bus. Make it after the QApplication; main thread only.
 class QtPlatformServices final : public PlatformServices {
 public:
-    /// Opens a location in the desktop's default application; it must not block.
-    using UrlOpener = std::function<void(const QUrl&)>;
+    /// Opens a location in the desktop's default application; it must not block. False when
+    /// nothing could be started to open it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
 
     /// How long the file manager has to answer before the folders are opened instead.
     static constexpr std::chrono::milliseconds revealTimeout { 3000 };
@@ -37,7 +38,9 @@ public:
     /// without waiting for its answer; when there is no file manager on the bus, it refuses, or
     /// it does not answer in time, each file's folder is opened instead. Never runs a shell.
     void revealInFileManager(const std::vector<std::string>& paths) override;
-    void openInFileManager(const std::string& folder) override;
+    /// Opens the folder through the desktop's launcher, else asks the file manager on the bus
+    /// (org.freedesktop.FileManager1.ShowFolders); false when neither is there.
+    bool openInFileManager(const std::string& folder) override;
     bool hasModalWindow() const override;
     bool isTextInputFocused() const override { return textInputHasFocus(); }
 

@@ -45,24 +45,10 @@ namespace {
 
 QWidget* makeAppInfoPanel(AppModel*, ContentView*, QWidget*) { return nullptr; }
 
-QWidget* makeExportPanel(AppModel* model, QWidget* parent)
-{
-    return new PendingPanelCard(
-        "导出照片", [model] { model->setShowExportPanel(false); }, parent);
-}
-
 QWidget* makePresetPromptOverlay(AppModel* model, const PresetPrompt&, QWidget* parent)
 {
     return new PendingPanelCard(
         "预设名称", [model] { model->setPresetPrompt(std::nullopt); }, parent);
-}
-
-QWidget* makeExportProgressOverlay(AppModel*, QWidget*) { return nullptr; }
-
-QWidget* makeExportCancelConfirmOverlay(AppModel* model, QWidget* parent)
-{
-    return new PendingPanelCard(
-        "正在导出照片", [model] { model->declineCancelExport(); }, parent);
 }
 
 QWidget* makeSettingsPanel(AppModel* model, QWidget* parent)

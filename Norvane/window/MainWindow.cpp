@@ -7,6 +7,7 @@
 #include "Norvane/model/AppModel.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -58,6 +59,26 @@ MainWindow::MainWindow(AppModel* model, std::shared_ptr<AlertPresenter> alerts, 
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // An export still writing is cancelled first and the window closes when it has ended:
+    // the photos in progress finish and are kept, and no half-written file stays behind when
+    // the process ends.
+    if (m_model && m_model->isExporting()) {
+        event->ignore();
+        if (!m_closeAfterExport) {
+            m_closeAfterExport = true;
+            connect(m_model, &AppModel::isExportingChanged, this, [this] {
+                if (!m_model->isExporting())
+                    close();
+            });
+        }
+        m_model->confirmCancelExport();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
 
 void MainWindow::scheduleRebuild()
 {

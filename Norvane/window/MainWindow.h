@@ -50,6 +50,10 @@ public:
     /// Builds the content and the menus anew in the current language, at once.
     void rebuild();
 
+protected:
+    /// While an export runs, cancels it and closes once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenus();
     void scheduleRebuild();
@@ -59,6 +63,7 @@ private:
     QPointer<ContentView> m_content;
     std::vector<QAction*> m_actions;
     bool m_rebuildPending = false;
+    bool m_closeAfterExport = false;
 };
 
 } // namespace norvane

@@ -400,6 +400,9 @@ std::span<const L10n::Row> L10n::rows()
         { "是一个文件夹", "Is a folder" },
         { "已有同名的文件", "A file with that name already exists" },
         { "内存不足", "Out of memory" },
+        // Opening a folder on a desktop without a file manager.
+        { "无法打开文件夹", "Could not open folder" },
+        { "没有找到可用的文件管理器。导出的照片在：%@", "No file manager was found. The exported photos are in: %@" },
     };
     // clang-format on
 

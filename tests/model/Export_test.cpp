@@ -214,6 +214,15 @@ namespace {
 
         m.revealExportDestination();
         EXPECT_EQ(platform->opened, m_destination);
+        EXPECT_FALSE(m.alert());
+        // Without any file manager the user learns where the photos are.
+        platform->fileManagerAvailable = false;
+        m.revealExportDestination();
+        ASSERT_TRUE(m.alert());
+        EXPECT_EQ(m.alert()->title, L10n::t("无法打开文件夹"));
+        EXPECT_EQ(m.alert()->message,
+            L10n::format("没有找到可用的文件管理器。导出的照片在：%@", { m_destination }));
+        m.setAlert(std::nullopt);
 
         // The summary stays until it is dismissed, or the panel opens again.
         m.openExportPanel(std::nullopt);

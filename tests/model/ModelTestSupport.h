@@ -401,7 +401,11 @@ public:
     }
     void copyTextToClipboard(const std::string& text) override { clipboard = text; }
     void revealInFileManager(const std::vector<std::string>& paths) override { revealed = paths; }
-    void openInFileManager(const std::string& folder) override { opened = folder; }
+    bool openInFileManager(const std::string& folder) override
+    {
+        opened = folder;
+        return fileManagerAvailable;
+    }
     bool hasModalWindow() const override { return modalWindow; }
     bool isTextInputFocused() const override { return textFocused; }
 
@@ -410,6 +414,7 @@ public:
     std::string clipboard;
     std::vector<std::string> revealed;
     std::string opened;
+    bool fileManagerAvailable = true;
     bool modalWindow = false;
     bool textFocused = false;
 };

@@ -27,13 +27,17 @@ namespace {
         QtPlatformServicesTest()
             : defaults(home.file("config/settings.json"))
             , services(defaults, QDBusConnection(QStringLiteral("not connected")),
-                  [this](const QUrl& url) { opened.push_back(url.toLocalFile().toStdString()); })
+                  [this](const QUrl& url) {
+                      opened.push_back(url.toLocalFile().toStdString());
+                      return launcherAvailable;
+                  })
         {
         }
 
         TempDir home;
         UserDefaults defaults;
         std::vector<std::string> opened;
+        bool launcherAvailable = true;
         QtPlatformServices services;
     };
 
@@ -44,8 +48,15 @@ namespace {
         opened.clear();
         services.revealInFileManager({});
         EXPECT_TRUE(opened.empty());
-        services.openInFileManager("/photos/Out");
+        EXPECT_TRUE(services.openInFileManager("/photos/Out"));
         EXPECT_EQ(opened, (std::vector<std::string> { "/photos/Out" }));
+    }
+
+    TEST_F(QtPlatformServicesTest, openingAFolderFailsWithNeitherLauncherNorFileManager)
+    {
+        launcherAvailable = false;
+        EXPECT_FALSE(services.openInFileManager("/photos/Out"));
+        EXPECT_EQ(opened, (std::vector<std::string> { "/photos/Out" })) << "the launcher was tried";
     }
 
     TEST_F(QtPlatformServicesTest, theClipboardTakesTheText)
