@@ -32,6 +32,14 @@ namespace {
     constexpr double correctionDamping = 0.94;
     constexpr double correctionStop = 0.005;
     constexpr int maxDownscalePasses = 7;
+    // libjpeg's longest side (JPEG_MAX_DIMENSION); the format's own fields stop at 65,535.
+    constexpr int maxJPEGSide = 65'500;
+
+    void requireJPEGSize(const Image& image, const std::string& destination)
+    {
+        if (image.width() > maxJPEGSide || image.height() > maxJPEGSide)
+            throw PhotoImageError::tooLargeForJPEG(destination);
+    }
 
     // The full picture, upright, never an embedded thumbnail; one thread, since export workers
     // already run side by side.
@@ -70,7 +78,7 @@ namespace {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
-        ::fsync(fd);
+        ExportEncoder::syncCall()(fd);
         ::close(fd);
     }
 
@@ -113,7 +121,7 @@ namespace {
                 }
                 bytes.remove_prefix(static_cast<std::size_t>(n));
             }
-            if (::fsync(m_fd) != 0)
+            if (ExportEncoder::syncCall()(m_fd) != 0)
                 return errno;
             int fd = m_fd;
             m_fd = -1;
@@ -232,6 +240,23 @@ namespace {
     }
 
 } // namespace
+
+std::function<int(int)>& ExportEncoder::syncCall()
+{
+    static std::function<int(int)> call = [](int fd) { return ::fsync(fd); };
+    return call;
+}
+
+int64_t ExportEncoder::memoryNeeded(const std::string& source, ExportFormat)
+{
+    constexpr int64_t bytesPerPixel = 2 * 4;
+    constexpr int64_t codecState = int64_t(32) << 20;
+    auto file = ImageSource::open(source);
+    if (!file)
+        return 0;
+    const ImageProperties& header = file->properties();
+    return int64_t(header.width) * header.height * bytesPerPixel + codecState;
+}
 
 int64_t ExportEncoder::targetBytes(int64_t width, int64_t height, ExportQualityTier tier)
 {
@@ -367,6 +392,7 @@ double ExportEncoder::estimatedJPEGQuality(const Image& image, int64_t target) c
 std::string ExportEncoder::writeJPEGToTarget(const Image& image, ExportQualityTier tier,
     const std::string& destination, const Placement& placement) const
 {
+    requireJPEGSize(image, destination);
     const int64_t target = targetFor(image, tier);
     double quality = estimatedJPEGQuality(image, target);
 
@@ -416,6 +442,7 @@ std::optional<std::string> ExportEncoder::exportUneditedJPEG(const std::string& 
     Image image = decodeFullSize(source);
     if (image.isNull())
         return std::nullopt;
+    requireJPEGSize(image, destination);
     if (tier == ExportQualityTier::compressed)
         return writeJPEGToTarget(image, tier, destination, placement);
 
@@ -483,6 +510,7 @@ std::string ExportEncoder::writeEncodedImage(const Image& image, ExportFormat fo
     if (format == ExportFormat::png) {
         encoded = ImageDestination::encodePng(image, bytes);
     } else {
+        requireJPEGSize(image, destination);
         if (!(quality >= 0.05))
             quality = 0.05;
         encoded = encodeJPEG(image, std::min(quality, 1.0), bytes);

@@ -86,6 +86,11 @@ public:
     /// The same, every job a JPEG at one quality without a cap.
     ExportEngine::Job jpegJob(double quality) const;
 
+    /// The most memory exporting the source can take, from the size its header declares: the
+    /// decoded picture and one more picture of that size (a render into new memory, a PNG's bytes
+    /// or a downscale pass), plus the codecs' own state. 0 when the header cannot be read.
+    static int64_t memoryNeeded(const std::string& source, ExportFormat format);
+
     /// max(1, ⌊maximumMegabytes(tier, width × height) × 1,000,000 × 0.98⌋): 14,700,000,
     /// 9,800,000, 4,900,000 and 980,000 bytes up to 30 megapixels. A file fits at or below it.
     static int64_t targetBytes(int64_t width, int64_t height, ExportQualityTier tier);
@@ -112,8 +117,9 @@ public:
     double estimatedJPEGQuality(const Image& image, int64_t targetBytes) const;
 
     /// Writes the image as the best JPEG that fits the tier's target: estimate, at most three
-    /// corrections, then at most seven downscale passes at 0.03. Throws cannotWrite when nothing
-    /// fits, an encode at 0.03 fails or a resize fails; FileError when the file cannot be written.
+    /// corrections, then at most seven downscale passes at 0.03. Throws tooLargeForJPEG when a side
+    /// is longer than JPEG can hold, cannotWrite when nothing fits, an encode at 0.03 fails or a
+    /// resize fails; FileError when the file cannot be written.
     std::string writeJPEGToTarget(const Image& image, ExportQualityTier tier,
         const std::string& destination, const Placement& placement = Placement::replacing()) const;
 
@@ -130,7 +136,8 @@ public:
 
     /// The image writer: PNG (alpha kept) or JPEG at the quality limited to 0.05…1, written to a
     /// temporary file in the destination's folder and moved into place. Throws FileError when the
-    /// folder cannot be created, cannotWrite for every other failure.
+    /// folder cannot be created, tooLargeForJPEG for a side longer than JPEG can hold, cannotWrite
+    /// for every other failure.
     std::string writeEncodedImage(const Image& image, ExportFormat format, double quality,
         const std::string& destination, const Placement& placement = Placement::replacing()) const;
 
@@ -138,6 +145,11 @@ public:
     /// replacing. The destination's folder is created. Throws FileError.
     static std::string writeEncodedData(const std::string& bytes, const std::string& destination,
         const Placement& placement = Placement::replacing());
+
+    /// fsync(2) as the writers call it: on the finished temporary file before it is moved into
+    /// place, then on its folder once it is there. Replaceable so that tests can see that order;
+    /// set it only while no export runs.
+    static std::function<int(int fd)>& syncCall();
 
 private:
     int64_t targetFor(const Image& image, ExportQualityTier tier) const;

@@ -647,3 +647,98 @@ TEST(ExportEncoderBatch, OutOfMemoryInOneJobFailsThatJobAlone)
     EXPECT_EQ(report.failures[0].source, requests[0].source);
     EXPECT_EQ(folderContents(dir.path() + "/out"), std::set<std::string> { "b.jpg" });
 }
+
+TEST(ExportEncoderErrors, JpegWiderOrTallerThanTheFormatHoldsSaysSo)
+{
+    test::TempDir dir;
+    struct Case {
+        int width, height;
+        PhotoEdit edit;
+        bool fixedQuality; // the writer at one quality, not the tier's search
+    };
+    const Case cases[] = {
+        { 66000, 2, PhotoEdit {}, false },
+        { 2, 66000, editedWith(0.3), false },
+        { 66000, 2, editedWith(0.3), true },
+    };
+    for (const Case& c : cases) {
+        const std::string source = test::makePng(dir.file("in/wide.png"), { c.width, c.height });
+        const std::string out = dir.file("out/wide.jpg");
+        try {
+            if (c.fixedQuality)
+                ExportEncoder {}.exportJPEG(source, c.edit, 0.8, out);
+            else
+                ExportEncoder {}.exportImage(
+                    source, c.edit, ExportFormat::jpeg, ExportQualityTier::standard, out);
+            FAIL() << c.width << " x " << c.height << " was written";
+        } catch (const PhotoImageError& error) {
+            EXPECT_EQ(error.kind(), PhotoImageError::Kind::tooLargeForJPEG);
+            EXPECT_STREQ(error.what(), "图片太大，JPEG 格式无法容纳：wide.jpg");
+            EnglishInterface english;
+            EXPECT_STREQ(error.what(), "Too large for the JPEG format: wide.jpg");
+        }
+        EXPECT_TRUE(folderContents(dir.file("out")).empty());
+    }
+    // PNG holds that size.
+    const std::string source = test::makePng(dir.file("in/wide.png"), { 66000, 2 });
+    EXPECT_EQ(decoded(ExportEncoder {}.exportImage(source, PhotoEdit {}, ExportFormat::png,
+                          ExportQualityTier::standard, dir.file("out/wide.png")))
+                  .width(),
+        66000);
+}
+
+// Every fsync the writers make, with what it was made on and whether the destination was in place
+// at that moment: fsync(temporary) → rename → fsync(folder).
+TEST(ExportEncoderFiles, TemporaryIsSyncedBeforeItIsPlacedAndTheFolderAfter)
+{
+    test::TempDir dir;
+    const std::string source = test::makeJpeg(dir.file("in/IMG_1.jpg"));
+    struct Sync {
+        std::string path;
+        bool directory;
+        bool destinationPresent;
+    };
+    std::vector<Sync> syncs;
+    std::string destination;
+    const auto original = ExportEncoder::syncCall();
+    ExportEncoder::syncCall() = [&](int fd) {
+        std::error_code ec;
+        const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        syncs.push_back({ path.string(), std::filesystem::is_directory(path, ec),
+            ExportEngine::existsOnDisk(destination) });
+        return original(fd);
+    };
+    struct Case {
+        ExportFormat format;
+        PhotoEdit edit;
+        bool throughTheEngine; // placed without replacing; else a direct call, replacing
+    };
+    const Case cases[] = {
+        { ExportFormat::jpeg, PhotoEdit {}, true },
+        { ExportFormat::jpeg, editedWith(0.5), true },
+        { ExportFormat::png, PhotoEdit {}, true },
+        { ExportFormat::png, PhotoEdit {}, false },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = dir.file("out" + std::to_string(++n));
+        destination = folder + "/IMG_1." + std::string(fileExtension(c.format));
+        syncs.clear();
+        if (c.throughTheEngine) {
+            ExportEncoder {}.job()(ExportRequest { source, c.edit, destination }, c.format,
+                ExportQualityTier::standard);
+        } else {
+            ExportEncoder {}.exportImage(
+                source, c.edit, c.format, ExportQualityTier::standard, destination);
+        }
+        ASSERT_EQ(syncs.size(), 2u) << n;
+        EXPECT_FALSE(syncs[0].directory) << n;
+        EXPECT_EQ(files::deletingLastPathComponent(syncs[0].path), folder) << n;
+        EXPECT_EQ(files::lastPathComponent(syncs[0].path).rfind(".norvane-", 0), 0u) << n;
+        EXPECT_FALSE(syncs[0].destinationPresent) << n;
+        EXPECT_TRUE(syncs[1].directory) << n;
+        EXPECT_EQ(syncs[1].path, folder) << n;
+        EXPECT_TRUE(syncs[1].destinationPresent) << n;
+    }
+    ExportEncoder::syncCall() = original;
+}
