@@ -20,6 +20,7 @@
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
 
 #include "BenchSupport.h"
+#include "ExportComparison.h"
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -657,130 +658,17 @@ int memoryChild(const Options& options)
 
 // ---- Export (a child process too) --------------------------------------------------------------
 
-/// CPU seconds this process has used, user and system.
-std::pair<double, double> cpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return { seconds(usage.ru_utime), seconds(usage.ru_stime) };
-}
-
-double runFloor(const std::vector<std::string>& files, int workers, int& failures)
-{
-    std::atomic<std::size_t> next { 0 };
-    std::atomic<int> failed { 0 };
-    const auto begin = Clock::now();
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (std::size_t i; (i = next++) < files.size();)
-                if (!floorJob(files[i]))
-                    ++failed;
-        });
-    for (auto& thread : threads)
-        thread.join();
-    failures = failed;
-    return since(begin);
-}
-
 int exportChild(const Options& options)
 {
-    const auto files = photosIn(options.exported, std::size_t(options.exportLimit));
-    if (files.empty()) {
-        std::printf("export: no photos\n");
-        return 0;
-    }
-    warmPageCache(files);
-    norvane::ImageSource::initializeLibraries();
-    const int workers = applicationWorkerCount();
-    const norvane::PhotoEdit edit = benchmarkEdit();
-    const bool haveConvert = programExists(options.convert);
-    const int rounds = std::max(1, std::min(options.reps, 2));
-
-    std::vector<double> floorTimes, ourTimes, magickTimes;
-    norvane::ExportReport report;
-    double peak = 0, before = 0;
-    int floorFailures = 0, magickFailures = 0;
-    std::pair<double, double> floorCpu {}, ourCpu {};
-    for (int round = 0; round < rounds; ++round) {
-        auto cpuBefore = cpuSeconds();
-        floorTimes.push_back(runFloor(files, workers, floorFailures));
-        auto cpuAfter = cpuSeconds();
-        floorCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
-
-        const std::string out = options.work + "/export-ours";
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directories(out);
-        std::vector<norvane::ExportRequest> requests;
-        for (const auto& file : files)
-            requests.push_back({ file, edit,
-                norvane::ExportEngine::uniqueURL(norvane::files::lastPathComponent(file), out,
-                    norvane::ExportFormat::jpeg, norvane::ExportEngine::existsOnDisk) });
-        norvane::PhotoPipeline::clearRenderCaches();
-        before = peakResidentMegabytes("VmRSS:");
-        resetPeakResident();
-        cpuBefore = cpuSeconds();
-        const auto begin = Clock::now();
-        report = norvane::ExportEngine::exportPhotos(requests, norvane::ExportFormat::jpeg,
-            norvane::ExportQualityTier::standard, workers, nullptr, nullptr);
-        ourTimes.push_back(since(begin));
-        cpuAfter = cpuSeconds();
-        ourCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
-        peak = std::max(peak, peakResidentMegabytes());
-        std::filesystem::remove_all(out);
-
-        if (haveConvert) {
-            const std::string magickOut = options.work + "/export-magick";
-            std::filesystem::remove_all(magickOut);
-            std::filesystem::create_directories(magickOut);
-            std::vector<std::vector<std::string>> commands;
-            for (std::size_t i = 0; i < files.size(); ++i)
-                commands.push_back({ options.convert, files[i], "-modulate", "115,110,100",
-                    "-quality", "81", magickOut + "/" + std::to_string(i) + ".jpg" });
-            // One thread per process, as each of our workers has one.
-            auto [seconds, failed] = runConcurrently(
-                commands, workers, { "MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1" });
-            magickTimes.push_back(seconds);
-            magickFailures = failed;
-            std::filesystem::remove_all(magickOut);
-        }
-    }
-    for (const auto& failure : report.failures)
-        std::printf(
-            "cannot decode: %s (export: %s)\n", failure.source.c_str(), failure.message.c_str());
-    const double floorSeconds = *std::min_element(floorTimes.begin(), floorTimes.end());
-    const double ourSeconds = *std::min_element(ourTimes.begin(), ourTimes.end());
-    const double perWorker = (peak - before) / workers;
-    std::printf("export: %zu photos edited (exposure, contrast, one HSL band), tier standard, %d "
-                "workers: ours %.2f s, floor %.2f s (decode + encode q81 per photo)",
-        files.size(), workers, ourSeconds, floorSeconds);
-    if (!magickTimes.empty())
-        std::printf(
-            ", ImageMagick %.2f s", *std::min_element(magickTimes.begin(), magickTimes.end()));
-    std::printf("\n  ratios: ours/floor %.2f (target <= 1.6)", ourSeconds / floorSeconds);
-    if (!magickTimes.empty())
-        std::printf(", ours/ImageMagick %.2f (target < 1)",
-            ourSeconds / *std::min_element(magickTimes.begin(), magickTimes.end()));
-    std::printf("; %zu failed, mean size %.2f MB, peak resident %.0f MB (%.0f MB per worker "
-                "above the start)\n",
-        report.failures.size(),
-        report.successes ? double(report.totalBytes) / report.successes / 1e6 : 0.0, peak,
-        perWorker);
-    std::printf("  CPU per photo (user + system): ours %.0f + %.0f ms, floor %.0f + %.0f ms\n",
-        1000 * ourCpu.first / files.size(), 1000 * ourCpu.second / files.size(),
-        1000 * floorCpu.first / files.size(), 1000 * floorCpu.second / files.size());
-    if (floorFailures || magickFailures)
-        std::printf("  floor jobs failed: %d, ImageMagick jobs failed: %d\n", floorFailures,
-            magickFailures);
-    std::printf("@export_photos %zu\n@export_workers %d\n@export_floor %.2f\n", files.size(),
-        workers, ourSeconds / floorSeconds);
-    if (!magickTimes.empty())
-        std::printf("@export_magick %.2f\n",
-            ourSeconds / *std::min_element(magickTimes.begin(), magickTimes.end()));
-    std::printf(
-        "@export_failures %zu\n@export_worker_mb %.0f\n", report.failures.size(), perWorker);
-    return 0;
+    norvane::bench::ExportComparisonInput input;
+    input.files = photosIn(options.exported, std::size_t(options.exportLimit));
+    warmPageCache(input.files);
+    input.applicationWorkers = applicationWorkerCount();
+    input.edit = benchmarkEdit();
+    input.convert = options.convert;
+    input.work = options.work;
+    input.reps = options.reps;
+    return norvane::bench::runExportComparison(input);
 }
 
 /// Where one export job's time goes, on one core.

@@ -23,7 +23,8 @@ namespace norvane {
 /// global switch.
 ///
 /// Size targeting: the quality is searched on a proxy no longer than 1600 pixels (five bisection
-/// steps between 0.03 and 1), corrected with at most three full-size encodes, and when even 0.03
+/// steps between 0.03 and 1), checked against a sample of the image's own rows, corrected with at
+/// most three full-size encodes, and when even 0.03
 /// is too large the picture is shrunk in at most seven passes. An unedited photo is decoded and
 /// encoded without any render step, and when its tier's quality already fits it is encoded once.
 ///
@@ -116,10 +117,16 @@ public:
     /// the image itself when it is small enough); 0.03 when the search gives nothing.
     double estimatedJPEGQuality(const Image& image, int64_t targetBytes) const;
 
-    /// Writes the image as the best JPEG that fits the tier's target: estimate, at most three
-    /// corrections, then at most seven downscale passes at 0.03. Throws tooLargeForJPEG when a side
-    /// is longer than JPEG can hold, cannotWrite when nothing fits, an encode at 0.03 fails or a
-    /// resize fails; FileError when the file cannot be written.
+    /// The estimate checked against the image's own blocks: a sample of evenly spaced bands of
+    /// whole rows is encoded and its size scaled to the whole; while that predicts more than the
+    /// target, the corrections the full-size encodes would make are made on the prediction (at most
+    /// three). The quality unchanged for an image not much larger than the sample.
+    double calibratedJPEGQuality(const Image& image, double quality, int64_t targetBytes) const;
+
+    /// Writes the image as the best JPEG that fits the tier's target: estimate, calibration, at
+    /// most three corrections, then at most seven downscale passes at 0.03. Throws
+    /// tooLargeForJPEG when a side is longer than JPEG can hold, cannotWrite when nothing fits,
+    /// an encode at 0.03 fails or a resize fails; FileError when the file cannot be written.
     std::string writeJPEGToTarget(const Image& image, ExportQualityTier tier,
         const std::string& destination, const Placement& placement = Placement::replacing()) const;
 

@@ -742,3 +742,60 @@ TEST(ExportEncoderFiles, TemporaryIsSyncedBeforeItIsPlacedAndTheFolderAfter)
     }
     ExportEncoder::syncCall() = original;
 }
+
+// Grain is averaged away in the reduced proxy, so its estimate overshoots at full size; the row
+// sample catches that before the full-size encode, which is then the one written, and about as
+// large as the file the corrections at full size would have reached.
+TEST(ExportEncoderTarget, GrainyPhotoIsEncodedOnceAtFullSizeAndStillNearItsTarget)
+{
+    struct Case {
+        int width, height;
+        int grain; // ± levels of per-pixel noise
+    };
+    const Case cases[] = { { 4000, 2400, 10 }, { 2400, 3600, 24 }, { 4000, 2400, 0 } };
+    for (const Case& c : cases) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> noise(-c.grain, c.grain);
+        std::vector<uint8_t> pixels(std::size_t(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t* p = pixels.data() + (std::size_t(y) * c.width + x) * 4;
+                const double u = double(x) / c.width, v = double(y) / c.height;
+                p[0] = uint8_t(std::clamp(int(140 + 80 * std::sin(u * 7) + noise(random)), 0, 255));
+                p[1] = uint8_t(std::clamp(int(120 + 70 * std::cos(v * 5 + u)), 0, 255));
+                p[2] = uint8_t(std::clamp(int(100 + 60 * std::sin(v * 9) + noise(random)), 0, 255));
+                p[3] = 255;
+            }
+        const Image image = Image::fromPixels(c.width, c.height, std::move(pixels));
+        // A target the grain makes hard to meet: a third of the file at quality 0.9.
+        const int64_t target = int64_t(jpegSize(image, 0.9) / 3);
+        EncodeLog log;
+        ExportEncoder encoder = log.encoder();
+        encoder.setTargetBytes([target](int, int, ExportQualityTier) { return target; });
+        test::TempDir dir;
+        const std::string out = dir.file("out.jpg");
+        encoder.writeJPEGToTarget(image, ExportQualityTier::standard, out);
+
+        int fullSize = 0;
+        for (const auto& call : log.calls)
+            fullSize += call.width == c.width && call.height == c.height ? 1 : 0;
+        const auto size = int64_t(files::readFile(out).size());
+        // The corrections made with full-size encodes: the damped linear step, stopped when it
+        // no longer moves the quality.
+        double quality = ExportEncoder {}.estimatedJPEGQuality(image, target);
+        std::size_t corrected = 0;
+        for (int step = 0; step < 3; ++step) {
+            corrected = jpegSize(image, quality);
+            if (int64_t(corrected) <= target)
+                break;
+            const double next = std::max(0.03, double(target) / corrected * quality * 0.94);
+            if (quality - 0.005 <= next)
+                break;
+            quality = next;
+        }
+        EXPECT_EQ(fullSize, 1) << c.width << " x " << c.height << ", grain " << c.grain;
+        EXPECT_LE(size, target);
+        EXPECT_GE(double(size), 0.97 * double(corrected))
+            << c.width << " x " << c.height << ", grain " << c.grain;
+    }
+}
