@@ -17,13 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,8 @@ namespace {
             tjhandle decoder = tjInitDecompress();
             int subsampling = 0, colorspace = 0;
             const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-            bool ok = tjDecompressHeader3(decoder, data, bytes.size(), &width, &height,
-                          &subsampling, &colorspace)
+            bool ok = tjDecompressHeader3(
+                          decoder, data, bytes.size(), &width, &height, &subsampling, &colorspace)
                 == 0;
             if (ok) {
                 pixels.resize(std::size_t(width) * height * 4);
@@ -134,8 +135,8 @@ namespace {
 
     // The floor as whole processes, one per worker, each taking every n-th photo; the wall time
     // and the children's CPU.
-    double runFloorProcesses(const std::vector<std::string>& files, int processes, int& failures,
-        Usage& children)
+    double runFloorProcesses(
+        const std::vector<std::string>& files, int processes, int& failures, Usage& children)
     {
         std::fflush(nullptr);
         const Usage before = usageOf(RUSAGE_CHILDREN);
@@ -259,6 +260,7 @@ namespace {
         double peakMegabytes = 0, beforeMegabytes = 0;
         Usage ourUsage, floorUsage;
         double meanBytes = 0;
+        double syncSeconds = 0; ///< the workers' waits in fsync, in the last run
     };
 
 } // namespace
@@ -288,6 +290,17 @@ int runExportComparison(const ExportComparisonInput& input)
     if (cores != input.applicationWorkers)
         rounds.push_back(roundOf(cores, "all cores"));
 
+    // The time the workers spend waiting for their files to reach the disk, which the floor
+    // (encoding in memory) never pays.
+    static std::atomic<int64_t> syncNanoseconds { 0 };
+    const auto plainSync = ExportEncoder::syncCall();
+    ExportEncoder::syncCall() = [plainSync](int fd) {
+        const auto begin = Clock::now();
+        const int result = plainSync(fd);
+        syncNanoseconds
+            += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
+        return result;
+    };
     for (Round& round : rounds) {
         for (int rep = 0; rep < reps; ++rep) {
             Usage floorUsage;
@@ -300,11 +313,13 @@ int runExportComparison(const ExportComparisonInput& input)
             round.beforeMegabytes = residentMegabytes("VmRSS:");
             resetPeakResident();
             const Usage before = usageOf(RUSAGE_SELF);
+            syncNanoseconds = 0;
             const auto begin = Clock::now();
             const ExportReport report = ExportEngine::exportPhotos(requests, ExportFormat::jpeg,
                 ExportQualityTier::standard, round.workers, nullptr, nullptr);
             round.ours.seconds.push_back(since(begin));
             round.ourUsage = minus(usageOf(RUSAGE_SELF), before);
+            round.syncSeconds = double(syncNanoseconds.load()) / 1e9;
             round.peakMegabytes = std::max(round.peakMegabytes, residentMegabytes("VmHWM:"));
             round.ourFailures = report.failures.size();
             round.meanBytes = report.successes ? double(report.totalBytes) / report.successes : 0;
@@ -324,6 +339,7 @@ int runExportComparison(const ExportComparisonInput& input)
         }
     }
 
+    ExportEncoder::syncCall() = plainSync;
     const std::vector<int> encodes = fullSizeEncodes(input, input.applicationWorkers);
     int encodeTotal = 0, once = 0;
     for (int count : encodes) {
@@ -344,7 +360,8 @@ int runExportComparison(const ExportComparisonInput& input)
                 round.magick.min(), round.magick.median());
         else if (haveMogrify)
             std::printf(", ImageMagick failed: no ratio");
-        std::printf("\n    ratios: ours/floor %.2f (goal <= 1.25)", round.ours.min() / round.floor.min());
+        std::printf(
+            "\n    ratios: ours/floor %.2f (goal <= 1.25)", round.ours.min() / round.floor.min());
         if (!round.magick.seconds.empty() && !round.magickFailed)
             std::printf(", ours/ImageMagick %.2f", round.ours.min() / round.magick.min());
         std::printf("; %zu failed, mean size %.2f MB, peak resident %.0f MB (%.0f MB per worker "
@@ -356,6 +373,9 @@ int runExportComparison(const ExportComparisonInput& input)
             1000 * round.ourUsage.user / n, 1000 * round.ourUsage.system / n,
             round.ourUsage.minorFaults / n, 1000 * round.floorUsage.user / n,
             1000 * round.floorUsage.system / n, round.floorUsage.minorFaults / n);
+        std::printf("    waiting in fsync: %.0f ms per photo, %.0f %% of the workers' time\n",
+            1000 * round.syncSeconds / n,
+            100 * round.syncSeconds / (round.ours.seconds.back() * round.workers));
         if (round.floorFailures)
             std::printf("    floor jobs failed: %d\n", round.floorFailures);
     }

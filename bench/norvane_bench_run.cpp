@@ -206,8 +206,9 @@ std::optional<double> timeProcess(
 }
 
 /// Runs one command per job, `parallel` at a time; the wall time and the number that failed.
-std::pair<double, int> runConcurrently(const std::vector<std::vector<std::string>>& commands,
-    int parallel, const std::vector<std::string>& extraEnv)
+[[maybe_unused]] std::pair<double, int> runConcurrently(
+    const std::vector<std::vector<std::string>>& commands, int parallel,
+    const std::vector<std::string>& extraEnv)
 {
     const auto begin = Clock::now();
     std::size_t next = 0;
@@ -301,7 +302,7 @@ bool heifDecode(const std::string& path)
 }
 
 /// One floor export job: read, one full decode, one encode at quality 81 (4:2:0), in memory.
-bool floorJob(const std::string& path)
+[[maybe_unused]] bool floorJob(const std::string& path)
 {
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;

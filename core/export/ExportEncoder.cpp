@@ -183,7 +183,8 @@ namespace {
             auto pixels = std::make_shared<imageio::PixelBuffer>(rowBytes * height);
             for (int b = 0; b < bands; ++b) {
                 // The middle band of each of `bands` equal stretches of the image.
-                const int firstRow = static_cast<int>((int64_t(2 * b + 1) * wholeBands) / (2 * bands))
+                const int firstRow
+                    = static_cast<int>((int64_t(2 * b + 1) * wholeBands) / (2 * bands))
                     * sampleBand;
                 for (int y = 0; y < sampleBand; ++y)
                     std::memcpy(pixels->data() + rowBytes * (b * sampleBand + y),

@@ -20,8 +20,8 @@ ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& reques
     const imageio::PixelMemoryReuse reuse(
         static_cast<std::size_t>(std::min<int64_t>(workers * keptPerWorker, available / 4)),
         static_cast<std::size_t>(3 * workers));
-    return exportPhotos(requests, format, tier, maxConcurrent, control, progress,
-        ExportEncoder().job(),
+    return exportPhotos(
+        requests, format, tier, maxConcurrent, control, progress, ExportEncoder().job(),
         [](const ExportRequest& request, ExportFormat format) {
             return ExportEncoder::memoryNeeded(request.source, format);
         },

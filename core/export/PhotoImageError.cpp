@@ -15,7 +15,8 @@ namespace {
         case PhotoImageError::Kind::cannotWrite:
             return L10n::format("无法写入：%@", { files::lastPathComponent(path) });
         case PhotoImageError::Kind::tooLargeForJPEG:
-            return L10n::format("图片太大，JPEG 格式无法容纳：%@", { files::lastPathComponent(path) });
+            return L10n::format(
+                "图片太大，JPEG 格式无法容纳：%@", { files::lastPathComponent(path) });
         case PhotoImageError::Kind::tooLargeForMemory:
             return L10n::format("图片太大，内存不足以导出：%@", { files::lastPathComponent(path) });
         case PhotoImageError::Kind::cannotRender:

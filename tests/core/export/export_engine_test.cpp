@@ -360,7 +360,8 @@ TEST_F(ExportEngineTest, MemoryBudgetHoldsJobsBackAndFailsOneTooLargeAlone)
     // Each source says what it needs; the budget is 100.
     std::vector<ExportRequest> requests;
     for (const char* name : { "60a", "60b", "30c", "150big", "60d", "30e" })
-        requests.push_back({ std::string("/src/") + name, PhotoEdit {}, "/out/" + std::string(name) });
+        requests.push_back(
+            { std::string("/src/") + name, PhotoEdit {}, "/out/" + std::string(name) });
     auto needOf = [](const ExportRequest& request, ExportFormat) -> int64_t {
         return std::stoll(request.source.substr(5));
     };

@@ -7,8 +7,8 @@
 #include "TempDir.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -27,8 +27,8 @@ void appendChunk(std::string& png, const char* type, const std::string& data)
     png.append(reinterpret_cast<const char*>(&length), 4);
     const std::string body = std::string(type, 4) + data;
     png += body;
-    const uint32_t crc = htonl(uint32_t(
-        ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    const uint32_t crc = htonl(
+        uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
     png.append(reinterpret_cast<const char*>(&crc), 4);
 }
 
@@ -105,8 +105,8 @@ std::string exportInChild(const std::vector<ExportRequest>& requests, long headr
         const rlimit addressSpace { limit, limit };
         if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
             std::_Exit(3);
-        ExportReport report = ExportEngine::exportPhotos(requests, ExportFormat::jpeg,
-            ExportQualityTier::standard, workers, nullptr, nullptr);
+        ExportReport report = ExportEngine::exportPhotos(
+            requests, ExportFormat::jpeg, ExportQualityTier::standard, workers, nullptr, nullptr);
         std::ostringstream text;
         for (const ExportFailure& failure : report.failures)
             text << files::lastPathComponent(failure.source) << '\t' << failure.message << '\n';
@@ -148,9 +148,10 @@ TEST(ExportMemoryBudget, HugeDeclaredPicturesWaitOrFailAloneUnderAnAddressSpaceL
     };
     const Case cases[] = {
         { { large, large, large, large }, "successes 4\n" },
-        { { huge, small, huge, small }, "huge.png\t图片太大，内存不足以导出：huge.png\n"
-                                        "huge.png\t图片太大，内存不足以导出：huge.png\n"
-                                        "successes 2\n" },
+        { { huge, small, huge, small },
+            "huge.png\t图片太大，内存不足以导出：huge.png\n"
+            "huge.png\t图片太大，内存不足以导出：huge.png\n"
+            "successes 2\n" },
     };
     int n = 0;
     for (const Case& c : cases) {
