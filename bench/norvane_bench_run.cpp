@@ -26,6 +26,7 @@
 #if NORVANE_BENCH_LOADER_RUNS
 #include "LoaderRuns.h"
 #endif
+#include "ExportComparison.h"
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -211,44 +212,6 @@ std::optional<double> timeProcess(
     return seconds;
 }
 
-/// Runs one command per job, `parallel` at a time; the wall time and the indices of the commands
-/// that failed.
-std::pair<double, std::vector<std::size_t>> runConcurrently(
-    const std::vector<std::vector<std::string>>& commands, int parallel,
-    const std::vector<std::string>& extraEnv)
-{
-    const auto begin = Clock::now();
-    std::map<pid_t, std::size_t> running;
-    std::vector<std::size_t> failed;
-    std::size_t next = 0;
-    while (next < commands.size() || !running.empty()) {
-        while (int(running.size()) < parallel && next < commands.size()) {
-            const pid_t pid = start(commands[next], extraEnv);
-            if (pid < 0)
-                failed.push_back(next);
-            else
-                running[pid] = next;
-            ++next;
-        }
-        if (running.empty())
-            continue;
-        int status = 0;
-        const pid_t done = ::waitpid(-1, &status, 0);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        const auto it = running.find(done);
-        if (it == running.end())
-            continue;
-        if (!succeeded(status))
-            failed.push_back(it->second);
-        running.erase(it);
-    }
-    return { since(begin), failed };
-}
-
 // ---- Direct library calls (the floors) ---------------------------------------------------------
 
 /// The DCT scale libjpeg-turbo needs for a maximum size: the smallest n/8 whose output still covers
@@ -314,25 +277,6 @@ bool heifDecode(const std::string& path)
         heif_image_handle_release(handle);
     heif_context_free(context);
     return ok;
-}
-
-/// One floor export job: read, one full decode, one encode at quality 81 (4:2:0), in memory.
-bool floorJob(const std::string& path)
-{
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
-    if (kindOf(path) == Kind::jpeg) {
-        if (!turboDecode(path, 0, pixels, &width, &height))
-            return false;
-    } else {
-        Image image = norvane::ImageSource::decodeFile(path);
-        if (image.isNull())
-            return false;
-        width = image.width();
-        height = image.height();
-        pixels.assign(image.bits(), image.bits() + image.byteCount());
-    }
-    return norvane::bench::encodeFloorJpeg(pixels, width, height) > 0;
 }
 
 // ---- Our side
@@ -793,175 +737,17 @@ int memoryChild(const Options& options)
 
 // ---- Export (a child process too) --------------------------------------------------------------
 
-/// CPU seconds this process has used, user and system.
-std::pair<double, double> cpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return { seconds(usage.ru_utime), seconds(usage.ru_stime) };
-}
-
-/// The floor's batch on `workers` threads; the wall time, and the files it failed on.
-double runFloor(
-    const std::vector<std::string>& files, int workers, std::vector<std::string>& failures)
-{
-    std::atomic<std::size_t> next { 0 };
-    std::mutex lock;
-    const auto begin = Clock::now();
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            for (std::size_t i; (i = next++) < files.size();)
-                if (!floorJob(files[i])) {
-                    std::lock_guard guard(lock);
-                    failures.push_back(files[i]);
-                }
-        });
-    for (auto& thread : threads)
-        thread.join();
-    return since(begin);
-}
-
-/// One photo exported by a process of its own with one worker: our side of the comparison with
-/// a peer's program run once per photo.
-int exportOneChild(const Options& options)
-{
-    norvane::ImageSource::initializeLibraries();
-    const std::string& file = options.exported;
-    const norvane::ExportRequest request { file, benchmarkEdit(),
-        norvane::ExportEngine::uniqueURL(norvane::files::lastPathComponent(file), options.work,
-            norvane::ExportFormat::jpeg, norvane::ExportEngine::existsOnDisk) };
-    const auto report = norvane::ExportEngine::exportPhotos({ request },
-        norvane::ExportFormat::jpeg, norvane::ExportQualityTier::standard, 1, nullptr, nullptr);
-    return report.failures.empty() && report.successes == 1 ? 0 : 1;
-}
-
 int exportChild(const Options& options)
 {
-    const auto files = photosIn(options.exported, std::size_t(options.exportLimit));
-    if (files.empty()) {
-        std::printf("export: no photos\n");
-        return 0;
-    }
-    warmPageCache(files);
-    norvane::ImageSource::initializeLibraries();
-    const int workers = applicationWorkerCount();
-    const norvane::PhotoEdit edit = benchmarkEdit();
-    const bool haveConvert = programExists(options.convert);
-
-    const std::string count = std::to_string(files.size()) + " photos";
-    Comparison batch("export, edited (exposure, contrast, one HSL band), tier standard, "
-            + std::to_string(workers) + " workers, one batch in this process",
-        1, "s per batch of " + count, 1, 2);
-    const auto ours = batch.add("ours");
-    const auto floor = batch.add("floor (decode + encode q81 per photo)");
-    Comparison processes(
-        "export, " + std::to_string(workers) + " processes at a time, one per photo", 1,
-        "s per batch of " + count, 1, 2);
-    processes.add("ours");
-    const auto magick = haveConvert ? processes.add("ImageMagick convert") : 0;
-
-    norvane::ExportReport report;
-    double peak = 0, before = 0;
-    std::pair<double, double> floorCpu {}, ourCpu {};
-    const std::string out = options.work + "/export-ours";
-    const auto runOurs = [&] {
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directories(out);
-        std::vector<norvane::ExportRequest> requests;
-        for (const auto& file : files)
-            requests.push_back({ file, edit,
-                norvane::ExportEngine::uniqueURL(norvane::files::lastPathComponent(file), out,
-                    norvane::ExportFormat::jpeg, norvane::ExportEngine::existsOnDisk) });
-        norvane::PhotoPipeline::clearRenderCaches();
-        before = peakResidentMegabytes("VmRSS:");
-        resetPeakResident();
-        const auto cpuBefore = cpuSeconds();
-        const auto begin = Clock::now();
-        report = norvane::ExportEngine::exportPhotos(requests, norvane::ExportFormat::jpeg,
-            norvane::ExportQualityTier::standard, workers, nullptr, nullptr);
-        batch.time(ours, 0, since(begin));
-        const auto cpuAfter = cpuSeconds();
-        ourCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
-        peak = std::max(peak, peakResidentMegabytes());
-        for (const auto& failure : report.failures)
-            batch.fail(ours, failure.source);
-        std::filesystem::remove_all(out);
-    };
-    const auto runFloorBatch = [&] {
-        std::vector<std::string> failures;
-        const auto cpuBefore = cpuSeconds();
-        batch.time(floor, 0, runFloor(files, workers, failures));
-        const auto cpuAfter = cpuSeconds();
-        floorCpu = { cpuAfter.first - cpuBefore.first, cpuAfter.second - cpuBefore.second };
-        for (const auto& file : failures)
-            batch.fail(floor, file);
-    };
-    // Each process writes into a folder of its own, so that equal names never meet.
-    const auto runProcesses = [&](std::size_t who, const std::string& name, auto&& command,
-                                  const std::vector<std::string>& extraEnv) {
-        const std::string folder = options.work + "/export-" + name;
-        std::filesystem::remove_all(folder);
-        std::vector<std::vector<std::string>> commands;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string target = folder + "/" + std::to_string(i);
-            std::filesystem::create_directories(target);
-            commands.push_back(command(files[i], target));
-        }
-        auto [seconds, failed] = runConcurrently(commands, workers, extraEnv);
-        processes.time(who, 0, seconds);
-        for (std::size_t index : failed)
-            processes.fail(who, files[index]);
-        std::filesystem::remove_all(folder);
-    };
-    std::vector<std::function<void()>> turns { runOurs, runFloorBatch,
-        [&] {
-            runProcesses(0, "ours-processes",
-                [&](const std::string& file, const std::string& target) {
-                    return std::vector<std::string> { "/proc/self/exe", "--mode", "export-one",
-                        "--work", target, "--photos", file };
-                },
-                {});
-        } };
-    if (haveConvert)
-        turns.push_back([&] {
-            // One thread per process, as each of our workers has one.
-            runProcesses(magick, "magick",
-                [&](const std::string& file, const std::string& target) {
-                    return std::vector<std::string> { options.convert, file, "-modulate",
-                        "115,110,100", "-quality", "81", target + "/out.jpg" };
-                },
-                { "MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1" });
-        });
-    for (int rep = 0; rep < options.reps; ++rep)
-        takeTurns(turns, rep);
-
-    for (const auto& failure : report.failures)
-        std::printf(
-            "cannot decode: %s (export: %s)\n", failure.source.c_str(), failure.message.c_str());
-    Summary ratios;
-    batch.print(ratios, { { floor, "export_floor", "<= 1.25" } });
-    std::vector<Comparison::Ratio> peers;
-    if (haveConvert)
-        peers.push_back({ magick, "export_magick", "< 1" });
-    processes.print(ratios, peers);
-    const double perWorker = (peak - before) / workers;
-    std::printf("  %zu failed, mean size %.2f MB, peak resident %.0f MB (%.0f MB per worker above "
-                "the start)\n",
-        report.failures.size(),
-        report.successes ? double(report.totalBytes) / report.successes / 1e6 : 0.0, peak,
-        perWorker);
-    std::printf("  CPU per photo (user + system), last batch: ours %.0f + %.0f ms, floor %.0f + "
-                "%.0f ms\n",
-        1000 * ourCpu.first / files.size(), 1000 * ourCpu.second / files.size(),
-        1000 * floorCpu.first / files.size(), 1000 * floorCpu.second / files.size());
-    std::printf("@export_photos %zu\n@export_workers %d\n", files.size(), workers);
-    for (const auto& name : ratios.order)
-        std::printf("@%s %s\n", name.c_str(), ratios.values[name].c_str());
-    std::printf(
-        "@export_failures %zu\n@export_worker_mb %.0f\n", report.failures.size(), perWorker);
-    return 0;
+    norvane::bench::ExportComparisonInput input;
+    input.files = photosIn(options.exported, std::size_t(options.exportLimit));
+    warmPageCache(input.files);
+    input.applicationWorkers = applicationWorkerCount();
+    input.edit = benchmarkEdit();
+    input.convert = options.convert;
+    input.work = options.work;
+    input.reps = options.reps;
+    return norvane::bench::runExportComparison(input);
 }
 
 /// Where one export job's time goes, on one core: each stage over the repeats.
@@ -1190,8 +976,6 @@ int main(int argc, char** argv)
         return exportChild(options);
     if (options.mode == "thumbnail")
         return thumbnailChild(options);
-    if (options.mode == "export-one")
-        return exportOneChild(options);
 #if NORVANE_BENCH_LOADER_RUNS
     const norvane::bench::LoaderRunOptions loaderOptions { options.photos, options.many,
         options.work, options.reps, options.djpeg };

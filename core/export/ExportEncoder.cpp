@@ -32,6 +32,18 @@ namespace {
     constexpr double correctionDamping = 0.94;
     constexpr double correctionStop = 0.005;
     constexpr int maxDownscalePasses = 7;
+    // The row sample: bands of 16 rows (one row of 4:2:0 blocks), about as many pixels in all as
+    // the proxy has.
+    constexpr int sampleBand = 16;
+    constexpr int64_t samplePixels = 1600 * 1067;
+    // libjpeg's longest side (JPEG_MAX_DIMENSION); the format's own fields stop at 65,535.
+    constexpr int maxJPEGSide = 65'500;
+
+    void requireJPEGSize(const Image& image, const std::string& destination)
+    {
+        if (image.width() > maxJPEGSide || image.height() > maxJPEGSide)
+            throw PhotoImageError::tooLargeForJPEG(destination);
+    }
 
     // The full picture, upright, never an embedded thumbnail; one thread, since export workers
     // already run side by side.
@@ -70,7 +82,7 @@ namespace {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
-        ::fsync(fd);
+        ExportEncoder::syncCall()(fd);
         ::close(fd);
     }
 
@@ -113,7 +125,7 @@ namespace {
                 }
                 bytes.remove_prefix(static_cast<std::size_t>(n));
             }
-            if (::fsync(m_fd) != 0)
+            if (ExportEncoder::syncCall()(m_fd) != 0)
                 return errno;
             int fd = m_fd;
             m_fd = -1;
@@ -151,6 +163,39 @@ namespace {
         temporary.markPlaced();
         syncFolder(folderOf(placed));
         return placed;
+    }
+
+    /// Evenly spaced bands of whole rows of the image, in one picture. Its JPEG is made of the
+    /// same blocks as the image's, so its size over its share of the rows is the image's size at
+    /// the same quality, grain and fine detail included (a reduced proxy averages them away).
+    /// Nothing when the image is not much larger than the sample or the memory cannot be had.
+    std::optional<Image> rowSample(const Image& image, double& share)
+    {
+        const int wholeBands = image.height() / sampleBand;
+        const int64_t bandPixels = int64_t(image.width()) * sampleBand;
+        const int bands = static_cast<int>(std::max<int64_t>(1, samplePixels / bandPixels));
+        if (bands * 2 > wholeBands)
+            return std::nullopt;
+        try {
+            const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+            const int height = bands * sampleBand;
+            auto pixels = std::make_shared<imageio::PixelBuffer>(rowBytes * height);
+            for (int b = 0; b < bands; ++b) {
+                // The middle band of each of `bands` equal stretches of the image.
+                const int firstRow
+                    = static_cast<int>((int64_t(2 * b + 1) * wholeBands) / (2 * bands))
+                    * sampleBand;
+                for (int y = 0; y < sampleBand; ++y)
+                    std::memcpy(pixels->data() + rowBytes * (b * sampleBand + y),
+                        image.row(firstRow + y), rowBytes);
+            }
+            share = static_cast<double>(height) / image.height();
+            const uint8_t* bits = pixels->data();
+            const std::size_t size = pixels->size();
+            return Image::wrapping(image.width(), height, bits, size, std::move(pixels));
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
     }
 
     uint8_t toByte(float value)
@@ -231,6 +276,23 @@ namespace {
     }
 
 } // namespace
+
+std::function<int(int)>& ExportEncoder::syncCall()
+{
+    static std::function<int(int)> call = [](int fd) { return ::fsync(fd); };
+    return call;
+}
+
+int64_t ExportEncoder::memoryNeeded(const std::string& source, ExportFormat)
+{
+    constexpr int64_t bytesPerPixel = 2 * 4;
+    constexpr int64_t codecState = int64_t(32) << 20;
+    auto file = ImageSource::open(source);
+    if (!file)
+        return 0;
+    const ImageProperties& header = file->properties();
+    return int64_t(header.width) * header.height * bytesPerPixel + codecState;
+}
 
 int64_t ExportEncoder::targetBytes(int64_t width, int64_t height, ExportQualityTier tier)
 {
@@ -363,11 +425,44 @@ double ExportEncoder::estimatedJPEGQuality(const Image& image, int64_t target) c
     return searchJPEGQuality(image, target).value_or(lowestQuality);
 }
 
+double ExportEncoder::calibratedJPEGQuality(
+    const Image& image, double quality, int64_t target) const
+{
+    double share = 1;
+    const std::optional<Image> sample = rowSample(image, share);
+    if (!sample)
+        return quality;
+    // What the file's headers and tables take once, whatever the picture's size.
+    std::string bytes;
+    if (!encodeJPEG(Image::fromPixels(sampleBand, sampleBand,
+                        std::vector<uint8_t>(std::size_t(sampleBand) * sampleBand * 4, 128)),
+            quality, bytes))
+        return quality;
+    const double fixed = static_cast<double>(bytes.size());
+    // The corrections of the full-size encodes, made on the predicted size instead, so that the
+    // first full-size encode is usually the one written.
+    for (int step = 0; step < maxCorrections; ++step) {
+        if (!encodeJPEG(*sample, quality, bytes))
+            return quality;
+        const double predicted
+            = std::max(1.0, (static_cast<double>(bytes.size()) - fixed) / share + fixed);
+        if (predicted <= target)
+            return quality;
+        const double next
+            = std::max(lowestQuality, target / predicted * quality * correctionDamping);
+        if (quality - correctionStop <= next)
+            return quality;
+        quality = next;
+    }
+    return quality;
+}
+
 std::string ExportEncoder::writeJPEGToTarget(const Image& image, ExportQualityTier tier,
     const std::string& destination, const Placement& placement) const
 {
+    requireJPEGSize(image, destination);
     const int64_t target = targetFor(image, tier);
-    double quality = estimatedJPEGQuality(image, target);
+    double quality = calibratedJPEGQuality(image, estimatedJPEGQuality(image, target), target);
 
     // One buffer for every full-size encode; it also remembers the last one, so the first
     // downscale pass does not repeat an encode at 0.03 the corrections already made.
@@ -415,6 +510,7 @@ std::optional<std::string> ExportEncoder::exportUneditedJPEG(const std::string& 
     Image image = decodeFullSize(source);
     if (image.isNull())
         return std::nullopt;
+    requireJPEGSize(image, destination);
     if (tier == ExportQualityTier::compressed)
         return writeJPEGToTarget(image, tier, destination, placement);
 
@@ -482,6 +578,7 @@ std::string ExportEncoder::writeEncodedImage(const Image& image, ExportFormat fo
     if (format == ExportFormat::png) {
         encoded = ImageDestination::encodePng(image, bytes);
     } else {
+        requireJPEGSize(image, destination);
         if (!(quality >= 0.05))
             quality = 0.05;
         encoded = encodeJPEG(image, std::min(quality, 1.0), bytes);

@@ -23,7 +23,8 @@ namespace norvane {
 /// global switch.
 ///
 /// Size targeting: the quality is searched on a proxy no longer than 1600 pixels (five bisection
-/// steps between 0.03 and 1), corrected with at most three full-size encodes, and when even 0.03
+/// steps between 0.03 and 1), checked against a sample of the image's own rows, corrected with at
+/// most three full-size encodes, and when even 0.03
 /// is too large the picture is shrunk in at most seven passes. An unedited photo is decoded and
 /// encoded without any render step, and when its tier's quality already fits it is encoded once.
 ///
@@ -86,6 +87,11 @@ public:
     /// The same, every job a JPEG at one quality without a cap.
     ExportEngine::Job jpegJob(double quality) const;
 
+    /// The most memory exporting the source can take, from the size its header declares: the
+    /// decoded picture and one more picture of that size (a render into new memory, a PNG's bytes
+    /// or a downscale pass), plus the codecs' own state. 0 when the header cannot be read.
+    static int64_t memoryNeeded(const std::string& source, ExportFormat format);
+
     /// max(1, ⌊maximumMegabytes(tier, width × height) × 1,000,000 × 0.98⌋): 14,700,000,
     /// 9,800,000, 4,900,000 and 980,000 bytes up to 30 megapixels. A file fits at or below it.
     static int64_t targetBytes(int64_t width, int64_t height, ExportQualityTier tier);
@@ -111,9 +117,16 @@ public:
     /// the image itself when it is small enough); 0.03 when the search gives nothing.
     double estimatedJPEGQuality(const Image& image, int64_t targetBytes) const;
 
-    /// Writes the image as the best JPEG that fits the tier's target: estimate, at most three
-    /// corrections, then at most seven downscale passes at 0.03. Throws cannotWrite when nothing
-    /// fits, an encode at 0.03 fails or a resize fails; FileError when the file cannot be written.
+    /// The estimate checked against the image's own blocks: a sample of evenly spaced bands of
+    /// whole rows is encoded and its size scaled to the whole; while that predicts more than the
+    /// target, the corrections the full-size encodes would make are made on the prediction (at most
+    /// three). The quality unchanged for an image not much larger than the sample.
+    double calibratedJPEGQuality(const Image& image, double quality, int64_t targetBytes) const;
+
+    /// Writes the image as the best JPEG that fits the tier's target: estimate, calibration, at
+    /// most three corrections, then at most seven downscale passes at 0.03. Throws
+    /// tooLargeForJPEG when a side is longer than JPEG can hold, cannotWrite when nothing fits,
+    /// an encode at 0.03 fails or a resize fails; FileError when the file cannot be written.
     std::string writeJPEGToTarget(const Image& image, ExportQualityTier tier,
         const std::string& destination, const Placement& placement = Placement::replacing()) const;
 
@@ -130,7 +143,8 @@ public:
 
     /// The image writer: PNG (alpha kept) or JPEG at the quality limited to 0.05…1, written to a
     /// temporary file in the destination's folder and moved into place. Throws FileError when the
-    /// folder cannot be created, cannotWrite for every other failure.
+    /// folder cannot be created, tooLargeForJPEG for a side longer than JPEG can hold, cannotWrite
+    /// for every other failure.
     std::string writeEncodedImage(const Image& image, ExportFormat format, double quality,
         const std::string& destination, const Placement& placement = Placement::replacing()) const;
 
@@ -138,6 +152,11 @@ public:
     /// replacing. The destination's folder is created. Throws FileError.
     static std::string writeEncodedData(const std::string& bytes, const std::string& destination,
         const Placement& placement = Placement::replacing());
+
+    /// fsync(2) as the writers call it: on the finished temporary file before it is moved into
+    /// place, then on its folder once it is there. Replaceable so that tests can see that order;
+    /// set it only while no export runs.
+    static std::function<int(int fd)>& syncCall();
 
 private:
     int64_t targetFor(const Image& image, ExportQualityTier tier) const;

@@ -2,6 +2,8 @@
 
 #include "l10n/ErrorText.h"
 #include "l10n/L10n.h"
+#include "export/ExportMemoryBudget.h"
+#include "export/PhotoImageError.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "render/PhotoPipeline.h"
@@ -55,6 +57,16 @@ namespace {
     // The gate of the worker loop: false when the worker must stop.
     bool gate(ExportControl* control) { return !control || control->waitUntilReady(); }
 
+    int64_t memoryNeedOf(
+        const ExportEngine::MemoryNeed& need, const ExportRequest& request, ExportFormat format)
+    {
+        try {
+            return need ? need(request, format) : 0;
+        } catch (...) {
+            return 0; // the job itself will say what is wrong with the file
+        }
+    }
+
     std::string runJob(const ExportEngine::Job& job, const ExportRequest& request,
         ExportFormat format, ExportQualityTier tier, std::string& message)
     {
@@ -78,12 +90,21 @@ ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& reques
     ExportFormat format, ExportQualityTier tier, int maxConcurrent, ExportControl* control,
     const Progress& progress, const Job& job)
 {
+    return exportPhotos(
+        requests, format, tier, maxConcurrent, control, progress, job, MemoryNeed(), INT64_MAX);
+}
+
+ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& requests,
+    ExportFormat format, ExportQualityTier tier, int maxConcurrent, ExportControl* control,
+    const Progress& progress, const Job& job, const MemoryNeed& memoryNeed, int64_t memoryBytes)
+{
     if (requests.empty())
         return ExportReport { 0, {}, control && control->isCancelled(), 0, 0 };
 
     ParallelExportState state;
     const int total = static_cast<int>(requests.size());
     const int workerCount = std::max(std::min(total, maxConcurrent), 1);
+    ExportMemoryBudget budget(memoryBytes);
     auto clearCaches = [] {
         if (auto& clear = cacheClearer())
             clear();
@@ -108,7 +129,23 @@ ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& reques
 
             const ExportRequest& request = requests[index];
             std::string message;
-            std::string written = runJob(job, request, format, tier, message);
+            std::string written;
+            const int64_t need = memoryNeedOf(memoryNeed, request, format);
+            const ExportMemoryBudget::Grant grant = budget.acquire(need);
+            if (grant == ExportMemoryBudget::Grant::never) {
+                message = PhotoImageError::tooLargeForMemory(request.source).what();
+            } else {
+                // Memory kept for reuse by the jobs that just ended is not this job's to use.
+                if (grant == ExportMemoryBudget::Grant::afterWaiting)
+                    clearCaches();
+                // A cancel that came while this job waited for memory drops it uncounted.
+                if (!gate(control)) {
+                    budget.release(need);
+                    break;
+                }
+                written = runJob(job, request, format, tier, message);
+                budget.release(need);
+            }
             int done;
             if (written.empty()) {
                 if (message.empty())

@@ -14,6 +14,11 @@ namespace {
             return L10n::format("无法读取图片：%@", { files::lastPathComponent(path) });
         case PhotoImageError::Kind::cannotWrite:
             return L10n::format("无法写入：%@", { files::lastPathComponent(path) });
+        case PhotoImageError::Kind::tooLargeForJPEG:
+            return L10n::format(
+                "图片太大，JPEG 格式无法容纳：%@", { files::lastPathComponent(path) });
+        case PhotoImageError::Kind::tooLargeForMemory:
+            return L10n::format("图片太大，内存不足以导出：%@", { files::lastPathComponent(path) });
         case PhotoImageError::Kind::cannotRender:
             break;
         }
@@ -42,6 +47,16 @@ PhotoImageError PhotoImageError::cannotWrite(const std::string& destinationPath)
 }
 
 PhotoImageError PhotoImageError::cannotRender() { return PhotoImageError(Kind::cannotRender, {}); }
+
+PhotoImageError PhotoImageError::tooLargeForJPEG(const std::string& destinationPath)
+{
+    return PhotoImageError(Kind::tooLargeForJPEG, destinationPath);
+}
+
+PhotoImageError PhotoImageError::tooLargeForMemory(const std::string& sourcePath)
+{
+    return PhotoImageError(Kind::tooLargeForMemory, sourcePath);
+}
 
 std::string PhotoImageError::message() const { return describe(m_kind, m_path); }
 

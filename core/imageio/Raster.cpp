@@ -18,7 +18,8 @@ namespace {
     constexpr size_t hugePage = size_t(2) << 20;
     // Below this the allocator's own pages do as well.
     constexpr size_t hugeBlock = size_t(4) << 20;
-    // What the pool may hold: the buffers of a few full-size photos.
+    // What the pool holds by default: the buffers of a few full-size photos. Larger blocks are
+    // never kept.
     constexpr size_t poolLimit = size_t(384) << 20;
     constexpr size_t poolBlocks = 8;
 
@@ -30,6 +31,8 @@ namespace {
     struct BlockPool {
         std::mutex lock;
         int users = 0;
+        size_t limitBytes = 0; ///< what the live users keep together
+        size_t limitBlocks = 0;
         std::vector<std::pair<void*, size_t>> blocks;
         size_t total = 0;
     };
@@ -96,7 +99,7 @@ void freePixelMemory(void* p, size_t bytes)
         } else {
             blocks.blocks.emplace_back(p, size);
             blocks.total += size;
-            while (blocks.total > poolLimit || blocks.blocks.size() > poolBlocks) {
+            while (blocks.total > blocks.limitBytes || blocks.blocks.size() > blocks.limitBlocks) {
                 released.push_back(blocks.blocks.front()); // the oldest goes
                 blocks.total -= blocks.blocks.front().second;
                 blocks.blocks.erase(blocks.blocks.begin());
@@ -108,10 +111,19 @@ void freePixelMemory(void* p, size_t bytes)
 }
 
 PixelMemoryReuse::PixelMemoryReuse()
+    : PixelMemoryReuse(poolLimit, poolBlocks)
 {
-    BlockPool& blocks = pool();
-    std::lock_guard guard(blocks.lock);
-    ++blocks.users;
+}
+
+PixelMemoryReuse::PixelMemoryReuse(size_t bytes, size_t blocks)
+    : m_bytes(bytes)
+    , m_blocks(blocks)
+{
+    BlockPool& kept = pool();
+    std::lock_guard guard(kept.lock);
+    ++kept.users;
+    kept.limitBytes += m_bytes;
+    kept.limitBlocks += m_blocks;
 }
 
 PixelMemoryReuse::~PixelMemoryReuse()
@@ -120,8 +132,17 @@ PixelMemoryReuse::~PixelMemoryReuse()
     {
         BlockPool& blocks = pool();
         std::lock_guard guard(blocks.lock);
+        blocks.limitBytes -= m_bytes;
+        blocks.limitBlocks -= m_blocks;
         if (--blocks.users == 0)
             released = takeAll(blocks);
+        // Whatever is over the limits left is not kept.
+        while (!blocks.blocks.empty()
+            && (blocks.total > blocks.limitBytes || blocks.blocks.size() > blocks.limitBlocks)) {
+            released.push_back(blocks.blocks.front());
+            blocks.total -= blocks.blocks.front().second;
+            blocks.blocks.erase(blocks.blocks.begin());
+        }
     }
     for (const auto& [p, size] : released)
         releaseBlock(p);

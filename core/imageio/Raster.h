@@ -26,12 +26,19 @@ void freePixelMemory(void* p, size_t bytes);
 class PixelMemoryReuse {
 public:
     PixelMemoryReuse();
+    /// Keeps up to `bytes` in up to `blocks` blocks (no block over 384 MB) instead: parallel jobs
+    /// then each find their own buffers again. Several live ones keep what they ask for together.
+    PixelMemoryReuse(size_t bytes, size_t blocks);
     ~PixelMemoryReuse();
     PixelMemoryReuse(const PixelMemoryReuse&) = delete;
     PixelMemoryReuse& operator=(const PixelMemoryReuse&) = delete;
 
     /// Returns every kept block to the system now (reuse goes on).
     static void releaseKept();
+
+private:
+    size_t m_bytes;
+    size_t m_blocks;
 };
 
 /// Leaves new elements uninitialised. A decoder's buffer is allocated before the data that fills

@@ -235,6 +235,8 @@ std::span<const L10n::Row> L10n::rows()
         { "无法写入：%@", "Could not write: %@" },
         { "无法渲染图片", "Could not render image" },
         { "无法读取图片：%@", "Could not read image: %@" },
+        { "图片太大，JPEG 格式无法容纳：%@", "Too large for the JPEG format: %@" },
+        { "图片太大，内存不足以导出：%@", "Too large to export with the memory available: %@" },
         { "明亮度", "Luminance" },
         { "暂停", "Pause" },
         { "暂无可用信息", "No metadata available" },

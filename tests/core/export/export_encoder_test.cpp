@@ -661,3 +661,155 @@ TEST(ExportEncoderBatch, AFolderThatCannotBeMadeIsNamedWithItsCauseInTheInterfac
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].message, "无法创建文件夹「out」：不是文件夹");
 }
+
+TEST(ExportEncoderErrors, JpegWiderOrTallerThanTheFormatHoldsSaysSo)
+{
+    test::TempDir dir;
+    struct Case {
+        int width, height;
+        PhotoEdit edit;
+        bool fixedQuality; // the writer at one quality, not the tier's search
+    };
+    const Case cases[] = {
+        { 66000, 2, PhotoEdit {}, false },
+        { 2, 66000, editedWith(0.3), false },
+        { 66000, 2, editedWith(0.3), true },
+    };
+    for (const Case& c : cases) {
+        const std::string source = test::makePng(dir.file("in/wide.png"), { c.width, c.height });
+        const std::string out = dir.file("out/wide.jpg");
+        try {
+            if (c.fixedQuality)
+                ExportEncoder {}.exportJPEG(source, c.edit, 0.8, out);
+            else
+                ExportEncoder {}.exportImage(
+                    source, c.edit, ExportFormat::jpeg, ExportQualityTier::standard, out);
+            FAIL() << c.width << " x " << c.height << " was written";
+        } catch (const PhotoImageError& error) {
+            EXPECT_EQ(error.kind(), PhotoImageError::Kind::tooLargeForJPEG);
+            EXPECT_STREQ(error.what(), "图片太大，JPEG 格式无法容纳：wide.jpg");
+            EnglishInterface english;
+            EXPECT_STREQ(error.what(), "Too large for the JPEG format: wide.jpg");
+        }
+        EXPECT_TRUE(folderContents(dir.file("out")).empty());
+    }
+    // PNG holds that size.
+    const std::string source = test::makePng(dir.file("in/wide.png"), { 66000, 2 });
+    EXPECT_EQ(decoded(ExportEncoder {}.exportImage(source, PhotoEdit {}, ExportFormat::png,
+                          ExportQualityTier::standard, dir.file("out/wide.png")))
+                  .width(),
+        66000);
+}
+
+// Every fsync the writers make, with what it was made on and whether the destination was in place
+// at that moment: fsync(temporary) → rename → fsync(folder).
+TEST(ExportEncoderFiles, TemporaryIsSyncedBeforeItIsPlacedAndTheFolderAfter)
+{
+    test::TempDir dir;
+    const std::string source = test::makeJpeg(dir.file("in/IMG_1.jpg"));
+    struct Sync {
+        std::string path;
+        bool directory;
+        bool destinationPresent;
+    };
+    std::vector<Sync> syncs;
+    std::string destination;
+    const auto original = ExportEncoder::syncCall();
+    ExportEncoder::syncCall() = [&](int fd) {
+        std::error_code ec;
+        const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        syncs.push_back({ path.string(), std::filesystem::is_directory(path, ec),
+            ExportEngine::existsOnDisk(destination) });
+        return original(fd);
+    };
+    struct Case {
+        ExportFormat format;
+        PhotoEdit edit;
+        bool throughTheEngine; // placed without replacing; else a direct call, replacing
+    };
+    const Case cases[] = {
+        { ExportFormat::jpeg, PhotoEdit {}, true },
+        { ExportFormat::jpeg, editedWith(0.5), true },
+        { ExportFormat::png, PhotoEdit {}, true },
+        { ExportFormat::png, PhotoEdit {}, false },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = dir.file("out" + std::to_string(++n));
+        destination = folder + "/IMG_1." + std::string(fileExtension(c.format));
+        syncs.clear();
+        if (c.throughTheEngine) {
+            ExportEncoder {}.job()(ExportRequest { source, c.edit, destination }, c.format,
+                ExportQualityTier::standard);
+        } else {
+            ExportEncoder {}.exportImage(
+                source, c.edit, c.format, ExportQualityTier::standard, destination);
+        }
+        ASSERT_EQ(syncs.size(), 2u) << n;
+        EXPECT_FALSE(syncs[0].directory) << n;
+        EXPECT_EQ(files::deletingLastPathComponent(syncs[0].path), folder) << n;
+        EXPECT_EQ(files::lastPathComponent(syncs[0].path).rfind(".norvane-", 0), 0u) << n;
+        EXPECT_FALSE(syncs[0].destinationPresent) << n;
+        EXPECT_TRUE(syncs[1].directory) << n;
+        EXPECT_EQ(syncs[1].path, folder) << n;
+        EXPECT_TRUE(syncs[1].destinationPresent) << n;
+    }
+    ExportEncoder::syncCall() = original;
+}
+
+// Grain is averaged away in the reduced proxy, so its estimate overshoots at full size; the row
+// sample catches that before the full-size encode, which is then the one written, and about as
+// large as the file the corrections at full size would have reached.
+TEST(ExportEncoderTarget, GrainyPhotoIsEncodedOnceAtFullSizeAndStillNearItsTarget)
+{
+    struct Case {
+        int width, height;
+        int grain; // ± levels of per-pixel noise
+    };
+    const Case cases[] = { { 4000, 2400, 10 }, { 2400, 3600, 24 }, { 4000, 2400, 0 } };
+    for (const Case& c : cases) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> noise(-c.grain, c.grain);
+        std::vector<uint8_t> pixels(std::size_t(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t* p = pixels.data() + (std::size_t(y) * c.width + x) * 4;
+                const double u = double(x) / c.width, v = double(y) / c.height;
+                p[0] = uint8_t(std::clamp(int(140 + 80 * std::sin(u * 7) + noise(random)), 0, 255));
+                p[1] = uint8_t(std::clamp(int(120 + 70 * std::cos(v * 5 + u)), 0, 255));
+                p[2] = uint8_t(std::clamp(int(100 + 60 * std::sin(v * 9) + noise(random)), 0, 255));
+                p[3] = 255;
+            }
+        const Image image = Image::fromPixels(c.width, c.height, std::move(pixels));
+        // A target the grain makes hard to meet: a third of the file at quality 0.9.
+        const int64_t target = int64_t(jpegSize(image, 0.9) / 3);
+        EncodeLog log;
+        ExportEncoder encoder = log.encoder();
+        encoder.setTargetBytes([target](int, int, ExportQualityTier) { return target; });
+        test::TempDir dir;
+        const std::string out = dir.file("out.jpg");
+        encoder.writeJPEGToTarget(image, ExportQualityTier::standard, out);
+
+        int fullSize = 0;
+        for (const auto& call : log.calls)
+            fullSize += call.width == c.width && call.height == c.height ? 1 : 0;
+        const auto size = int64_t(files::readFile(out).size());
+        // The corrections made with full-size encodes: the damped linear step, stopped when it
+        // no longer moves the quality.
+        double quality = ExportEncoder {}.estimatedJPEGQuality(image, target);
+        std::size_t corrected = 0;
+        for (int step = 0; step < 3; ++step) {
+            corrected = jpegSize(image, quality);
+            if (int64_t(corrected) <= target)
+                break;
+            const double next = std::max(0.03, double(target) / corrected * quality * 0.94);
+            if (quality - 0.005 <= next)
+                break;
+            quality = next;
+        }
+        EXPECT_EQ(fullSize, 1) << c.width << " x " << c.height << ", grain " << c.grain;
+        EXPECT_LE(size, target);
+        EXPECT_GE(double(size), 0.97 * double(corrected))
+            << c.width << " x " << c.height << ", grain " << c.grain;
+    }
+}

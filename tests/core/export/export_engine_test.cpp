@@ -4,7 +4,9 @@
 
 #include "TempDir.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -351,4 +353,44 @@ TEST(ExportEngineNames, PlacementOfABareNameStaysInTheCurrentFolder)
     EXPECT_EQ(placed, "./IMG 2.jpg");
     EXPECT_EQ(files::readFile(dir.file("IMG 2.jpg")), "ours");
     ASSERT_EQ(::chdir(previous), 0);
+}
+
+TEST_F(ExportEngineTest, MemoryBudgetHoldsJobsBackAndFailsOneTooLargeAlone)
+{
+    // Each source says what it needs; the budget is 100.
+    std::vector<ExportRequest> requests;
+    for (const char* name : { "60a", "60b", "30c", "150big", "60d", "30e" })
+        requests.push_back(
+            { std::string("/src/") + name, PhotoEdit {}, "/out/" + std::string(name) });
+    auto needOf = [](const ExportRequest& request, ExportFormat) -> int64_t {
+        return std::stoll(request.source.substr(5));
+    };
+    std::mutex mutex;
+    int64_t held = 0, peak = 0;
+    std::multiset<std::string> ran;
+    auto job = [&](const ExportRequest& request, ExportFormat format, ExportQualityTier) {
+        const int64_t need = needOf(request, format);
+        {
+            std::lock_guard lock(mutex);
+            held += need;
+            peak = std::max(peak, held);
+            ran.insert(request.source);
+        }
+        // Long enough for the other workers to start theirs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(mutex);
+        held -= need;
+        return request.outputPath;
+    };
+    ExportReport report = ExportEngine::exportPhotos(requests, ExportFormat::jpeg,
+        ExportQualityTier::standard, 4, nullptr, nullptr, job, needOf, 100);
+
+    EXPECT_LE(peak, 100);
+    EXPECT_EQ(report.processed, 6);
+    EXPECT_EQ(report.successes, 5);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].source, "/src/150big");
+    EXPECT_EQ(report.failures[0].message, "图片太大，内存不足以导出：150big");
+    EXPECT_EQ(ran.count("/src/150big"), 0u);
+    EXPECT_EQ(ran.size(), 5u);
 }
