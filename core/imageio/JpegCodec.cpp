@@ -134,19 +134,35 @@ namespace {
         longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
     }
 
+    bool isRestartMarker(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
     void emitMessage(j_common_ptr cinfo, int level)
     {
         if (level >= 0)
             return;
-        // Data that ends early (the file, or the scan at a marker) is padded by libjpeg; the
-        // picture would be partly grey, so it fails. One exception: the end of a file whose one
-        // scan holds every component, reached by the decoder's read-ahead, only means the EOI
-        // marker is missing (picture data that is missing says JWRN_HIT_MARKER as well).
+        // libjpeg recovers from damaged data (a bad code, a broken restart marker) and says so
+        // with a warning; the picture comes back with the damaged part filled as libjpeg fills
+        // it, as other decoders show it. Data that has run out is another matter: libjpeg pads
+        // all the rest, and a mostly grey picture is no success.
         const int code = cinfo->err->msg_code;
-        if (code == JWRN_JPEG_EOF && cinfo->is_decompressor) {
-            const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        const auto* d = cinfo->is_decompressor ? reinterpret_cast<j_decompress_ptr>(cinfo) : nullptr;
+        if (code == JWRN_JPEG_EOF && d) {
+            // The end of a file whose one scan holds every component, reached by the decoder's
+            // read-ahead, only means the EOI marker is missing (picture data that is missing
+            // says JWRN_HIT_MARKER as well).
             if (!d->progressive_mode && d->input_scan_number == 1
                 && d->comps_in_scan == d->num_components) {
+                cinfo->err->num_warnings++;
+                return;
+            }
+        }
+        if (code == JWRN_HIT_MARKER && d && d->restart_interval > 0) {
+            // A segment of the scan ended early. At a restart marker, or at a byte pair that
+            // only looks like a marker (below SOF0, which libjpeg skips when it resynchronises),
+            // decoding picks up again at the next restart: only the damaged rows are lost. At a
+            // real marker (the end of the picture, another scan) the rest of the data is gone.
+            const int marker = d->unread_marker;
+            if (isRestartMarker(marker) || (marker > 0 && marker < 0xC0)) {
                 cinfo->err->num_warnings++;
                 return;
             }
