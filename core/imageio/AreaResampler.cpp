@@ -234,9 +234,18 @@ AreaResampler::Taps::Taps(int inSize, int outSize, double extent, bool cellMeans
         pairs[p] = int32_t(uint16_t(weights[2 * p])) | int32_t(weights[2 * p + 1]) << 16;
 }
 
-void AreaResampler::reduceRow(const int16_t* sums, const Taps& taps, uint8_t* out, int width)
+void AreaResampler::reduceRow(
+    const int16_t* middle, const Taps& horizontal, uint8_t* out, int destinationWidth)
 {
-    horizontalPass(sums, taps, out, width);
+    horizontalPass(middle, horizontal, out, destinationWidth);
+}
+
+void AreaResampler::reduceRow(const uint8_t* const* rows, int sourceWidth, const Taps& vertical,
+    int y, const Taps& horizontal, int16_t* middle, uint8_t* out, int destinationWidth)
+{
+    verticalPass(rows, &vertical.weights[size_t(y) * size_t(vertical.stride)],
+        vertical.count[size_t(y)], middle, size_t(sourceWidth) * 4);
+    horizontalPass(middle, horizontal, out, destinationWidth);
 }
 
 void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceHeight,

@@ -55,9 +55,15 @@ public:
         }
     };
 
-    /// The horizontal half for one output row: `sums` is a row of vertically reduced values
-    /// (scaled by 2^middleBits, with four spare zero samples at its end).
-    static void reduceRow(const int16_t* sums, const Taps& taps, uint8_t* out, int width);
+    /// Output row y of a reduction from the source rows it covers: rows[k] is source row
+    /// vertical.first[y] + k, for k < vertical.count[y] (a padding tap may repeat a real row).
+    /// `middle` holds sourceWidth × 4 + 4 samples, its last four zero.
+    static void reduceRow(const uint8_t* const* rows, int sourceWidth, const Taps& vertical, int y,
+        const Taps& horizontal, int16_t* middle, uint8_t* out, int destinationWidth);
+    /// Its horizontal half alone, from a row already reduced vertically (`middle`, scaled by
+    /// 2^middleBits, four spare zero samples at its end).
+    static void reduceRow(
+        const int16_t* middle, const Taps& horizontal, uint8_t* out, int destinationWidth);
 };
 
 } // namespace norvane::imageio

@@ -319,14 +319,21 @@ namespace {
     // cell is lost: the exact area reduction after it stays true to the whole picture when each
     // output pixel takes at least two cells. 3/8, 5/8, 6/8 and 7/8 have no SIMD in libjpeg-turbo
     // and cost more than a full decode.
-    int dctScaleFor(int width, int height, int targetWidth, int targetHeight)
+    int dctScaleFor(int width, int height, int targetWidth, int targetHeight, bool small)
     {
-        auto covers = [&](int n, int factor) {
-            return (int64_t(width) * n + 7) / 8 >= int64_t(targetWidth) * factor
-                && (int64_t(height) * n + 7) / 8 >= int64_t(targetHeight) * factor;
+        // A large target (a preview) settles for 1¼ cells per pixel from 2/8 and 4/8, whose
+        // samples are smoother than 1/8's means: a full decode of a large photo costs a fifth
+        // more. It softens a hard edge inside a cell by a few levels.
+        const int margin = small ? 8 : 5;
+        // Whether n/8 gives at least `quarters` / 4 cells per output pixel on both sides.
+        auto covers = [&](int n, int quarters) {
+            return (int64_t(width) * n + 7) / 8 * 4 >= int64_t(targetWidth) * quarters
+                && (int64_t(height) * n + 7) / 8 * 4 >= int64_t(targetHeight) * quarters;
         };
-        for (int n : { 1, 2, 4 })
-            if (covers(n, 2))
+        if (covers(1, 8))
+            return 1;
+        for (int n : { 2, 4 })
+            if (covers(n, margin))
                 return n;
         return 8;
     }
@@ -377,7 +384,7 @@ std::optional<DecodedPicture> JpegCodec::decode(
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
     const bool reduced = targetWidth < width || targetHeight < height;
-    const int scale = reduced ? dctScaleFor(width, height, targetWidth, targetHeight) : 8;
+    const int scale = reduced ? dctScaleFor(width, height, targetWidth, targetHeight, target.fast()) : 8;
     auto configure = [&](jpeg_decompress_struct& info) {
         info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
         info.scale_num = unsigned(scale);

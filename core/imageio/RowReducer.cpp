@@ -7,8 +7,6 @@ namespace norvane::imageio {
 
 namespace {
 
-    constexpr int verticalShift = AreaResampler::weightBits - AreaResampler::middleBits;
-
     // Exact rounding of c × a / 255, as premultiply() does it.
     void premultiplyRow(const uint8_t* in, uint8_t* out, int width)
     {
@@ -75,8 +73,6 @@ bool RowReducer::prepare(int outWidth, int outHeight)
 {
     m_copy = outWidth == m_width && outHeight == m_height;
     try {
-        if (m_multiply)
-            m_premultiplied.resize(size_t(m_width) * 4);
         if (m_copy)
             return true;
         m_horizontal = std::make_shared<AreaResampler::Taps>(m_width, outWidth);
@@ -88,10 +84,23 @@ bool RowReducer::prepare(int outWidth, int outHeight)
             for (int k = 0; k < m_vertical->realCount[size_t(o)]; ++k)
                 m_firstOutputOf[size_t(first + k)] = o;
         }
+        m_made.assign(size_t(outHeight), false);
         m_middle.assign(size_t(m_width) * 4 + 4, 0);
-        m_open.resize(2);
-        for (Open& open : m_open)
-            open.sums.assign(size_t(m_width) * 4, 0);
+        m_rows.resize(size_t(m_vertical->stride));
+        constexpr size_t keptLimit = size_t(32) << 20;
+        m_summing = (size_t(m_vertical->stride) + 1) * size_t(m_width) * 4 > keptLimit;
+        if (m_summing) {
+            m_sums.resize(2);
+            for (Sum& sum : m_sums)
+                sum.sums.assign(size_t(m_width) * 4, 0);
+            if (m_multiply)
+                m_scratch.resize(size_t(m_width) * 4);
+            return true;
+        }
+        // An output row's rows, and the first of the next one's.
+        m_kept.resize(size_t(m_vertical->stride) + 1);
+        for (Kept& kept : m_kept)
+            kept.pixels.resize(size_t(m_width) * 4);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -109,42 +118,98 @@ std::pair<int, int> RowReducer::sourceRowsOf(
         taps.first[size_t(last)] + taps.realCount[size_t(last)] };
 }
 
+const uint8_t* RowReducer::kept(int y) const
+{
+    for (const Kept& kept : m_kept)
+        if (kept.y == y)
+            return kept.pixels.data();
+    return nullptr;
+}
+
+bool RowReducer::stillNeeded(int y) const
+{
+    const AreaResampler::Taps& taps = *m_vertical;
+    for (int o = m_firstOutputOf[size_t(y)]; o >= 0 && o < int(taps.first.size()); ++o) {
+        const int k = y - taps.first[size_t(o)];
+        if (k < 0 || k >= taps.realCount[size_t(o)])
+            break;
+        if (o >= m_firstOutputRow && o < m_endOutputRow && !m_made[size_t(o)])
+            return true;
+    }
+    return false;
+}
+
 void RowReducer::addRow(int y, const uint8_t* rgba)
 {
     if (y < 0 || y >= m_height)
         return;
-    if (m_multiply) {
-        premultiplyRow(rgba, m_premultiplied.data(), m_width);
-        rgba = m_premultiplied.data();
-    }
     Raster& target = m_target ? *m_target : m_out;
     if (m_copy) {
-        if (y >= m_firstOutputRow && y < m_endOutputRow) {
-            std::memcpy(target.row(y), rgba, size_t(m_width) * 4);
-            ++m_rowsMade;
-        }
+        if (y < m_firstOutputRow || y >= m_endOutputRow)
+            return;
+        uint8_t* out = target.row(y);
+        if (m_multiply)
+            premultiplyRow(rgba, out, m_width);
+        else
+            std::memcpy(out, rgba, size_t(m_width) * 4);
+        ++m_rowsMade;
         return;
     }
+    if (m_summing) {
+        if (m_multiply) {
+            premultiplyRow(rgba, m_scratch.data(), m_width);
+            rgba = m_scratch.data();
+        }
+        addToSums(y, rgba);
+        return;
+    }
+    if (!stillNeeded(y) || kept(y))
+        return;
+    Kept* slot = nullptr;
+    for (Kept& kept : m_kept)
+        if (kept.y < 0 || !stillNeeded(kept.y)) {
+            slot = &kept;
+            break;
+        }
+    if (!slot) { // rows out of order: keep one more
+        m_kept.push_back(Kept { -1, std::vector<uint8_t>(size_t(m_width) * 4) });
+        slot = &m_kept.back();
+    }
+    slot->y = y;
+    if (m_multiply)
+        premultiplyRow(rgba, slot->pixels.data(), m_width);
+    else
+        std::memcpy(slot->pixels.data(), rgba, size_t(m_width) * 4);
+    const AreaResampler::Taps& taps = *m_vertical;
+    for (int o = m_firstOutputOf[size_t(y)]; o >= 0 && o < int(taps.first.size()); ++o) {
+        const int k = y - taps.first[size_t(o)];
+        if (k < 0 || k >= taps.realCount[size_t(o)])
+            break;
+        makeRowIfReady(o);
+    }
+}
+
+void RowReducer::addToSums(int y, const uint8_t* rgba)
+{
     const AreaResampler::Taps& taps = *m_vertical;
     const size_t samples = size_t(m_width) * 4;
     for (int o = m_firstOutputOf[size_t(y)]; o >= 0 && o < int(taps.first.size()); ++o) {
         const int k = y - taps.first[size_t(o)];
         if (k < 0 || k >= taps.realCount[size_t(o)])
             break;
-        if (o < m_firstOutputRow || o >= m_endOutputRow)
+        if (o < m_firstOutputRow || o >= m_endOutputRow || m_made[size_t(o)])
             continue;
-        Open* open = nullptr;
-        for (Open& candidate : m_open)
+        Sum* open = nullptr;
+        for (Sum& candidate : m_sums)
             if (candidate.outputRow == o)
                 open = &candidate;
         if (!open) {
-            for (Open& candidate : m_open)
+            for (Sum& candidate : m_sums)
                 if (candidate.outputRow < 0)
                     open = &candidate;
             if (!open) { // rows out of order: one more row of sums
-                m_open.emplace_back();
-                m_open.back().sums.assign(samples, 0);
-                open = &m_open.back();
+                m_sums.push_back(Sum { -1, 0, std::vector<int32_t>(samples, 0) });
+                open = &m_sums.back();
             }
             open->outputRow = o;
             open->rowsAdded = 0;
@@ -153,24 +218,42 @@ void RowReducer::addRow(int y, const uint8_t* rgba)
         int32_t* sum = open->sums.data();
         for (size_t i = 0; i < samples; ++i)
             sum[i] += w * int32_t(rgba[i]);
-        if (++open->rowsAdded == taps.realCount[size_t(o)])
-            makeRow(*open);
+        if (++open->rowsAdded < taps.realCount[size_t(o)])
+            continue;
+        // Rounded as AreaResampler's vertical pass rounds, then its horizontal pass.
+        constexpr int shift = AreaResampler::weightBits - AreaResampler::middleBits;
+        int16_t* middle = m_middle.data();
+        for (size_t i = 0; i < samples; ++i) {
+            middle[i] = int16_t((sum[i] + (1 << (shift - 1))) >> shift);
+            sum[i] = 0;
+        }
+        Raster& target = m_target ? *m_target : m_out;
+        AreaResampler::reduceRow(middle, *m_horizontal, target.row(o), target.width);
+        open->outputRow = -1;
+        m_made[size_t(o)] = true;
+        ++m_rowsMade;
     }
 }
 
-void RowReducer::makeRow(Open& open)
+void RowReducer::makeRowIfReady(int o)
 {
-    // As AreaResampler's vertical pass rounds, then its horizontal pass.
-    const size_t samples = size_t(m_width) * 4;
-    int32_t* sum = open.sums.data();
-    int16_t* middle = m_middle.data();
-    for (size_t i = 0; i < samples; ++i) {
-        middle[i] = int16_t((sum[i] + (1 << (verticalShift - 1))) >> verticalShift);
-        sum[i] = 0;
+    if (o < m_firstOutputRow || o >= m_endOutputRow || m_made[size_t(o)])
+        return;
+    const AreaResampler::Taps& taps = *m_vertical;
+    const int first = taps.first[size_t(o)], real = taps.realCount[size_t(o)];
+    for (int k = 0; k < real; ++k) {
+        const uint8_t* row = kept(first + k);
+        if (!row)
+            return;
+        m_rows[size_t(k)] = row;
     }
+    for (int k = real; k < taps.count[size_t(o)]; ++k) // padding taps weigh nothing
+        m_rows[size_t(k)] = m_rows[size_t(real - 1)];
+    // Exactly as AreaResampler makes this row from the whole picture.
     Raster& target = m_target ? *m_target : m_out;
-    AreaResampler::reduceRow(middle, *m_horizontal, target.row(open.outputRow), target.width);
-    open.outputRow = -1;
+    AreaResampler::reduceRow(m_rows.data(), m_width, taps, o, *m_horizontal, m_middle.data(),
+        target.row(o), target.width);
+    m_made[size_t(o)] = true;
     ++m_rowsMade;
 }
 

@@ -12,7 +12,7 @@ namespace norvane::imageio {
 
 /// Reduces a picture to an exact size while its rows arrive one by one, so a decoder that
 /// delivers rows (PNG, TIFF, BMP, a full-scale JPEG) never holds more than the reduced picture
-/// and a couple of rows of sums. The result is exactly AreaResampler's on the whole picture:
+/// and the few source rows one output row is made of. The result is exactly AreaResampler's on the whole picture:
 /// each output pixel is the mean of the area it covers, partial pixels weighted by their share.
 /// Rows may arrive in any order (top-down, bottom-up); an output row is made as soon as the last
 /// of its rows has come. Internal; one thread at a time.
@@ -44,13 +44,22 @@ public:
 
 private:
     RowReducer() = default;
-    struct Open {
+    struct Kept {
+        int y = -1; ///< -1: free
+        std::vector<uint8_t> pixels;
+    };
+    /// Where keeping whole source rows would take too much memory (a picture reduced by
+    /// hundreds of rows to one): running weighted sums per output row instead.
+    struct Sum {
         int outputRow = -1; ///< -1: free
         int rowsAdded = 0;
         std::vector<int32_t> sums;
     };
+    void addToSums(int y, const uint8_t* rgba);
     bool prepare(int outWidth, int outHeight);
-    void makeRow(Open& open);
+    const uint8_t* kept(int y) const;
+    void makeRowIfReady(int outputRow);
+    bool stillNeeded(int y) const;
 
     int m_width = 0;
     int m_height = 0;
@@ -64,9 +73,13 @@ private:
     std::shared_ptr<const AreaResampler::Taps> m_horizontal;
     std::shared_ptr<const AreaResampler::Taps> m_vertical;
     std::vector<int> m_firstOutputOf; ///< per source row
-    std::vector<Open> m_open;
+    std::vector<bool> m_made; ///< per output row
+    std::vector<Kept> m_kept; ///< the source rows that output rows still to be made need
+    std::vector<const uint8_t*> m_rows;
+    bool m_summing = false;
+    std::vector<Sum> m_sums;
+    std::vector<uint8_t> m_scratch;
     std::vector<int16_t> m_middle;
-    std::vector<uint8_t> m_premultiplied;
 };
 
 } // namespace norvane::imageio

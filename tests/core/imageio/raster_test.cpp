@@ -57,7 +57,8 @@ namespace {
     {
         // Sizes just above a whole multiple (a partial last block), odd ratios, the same size.
         const int sizes[][4] = { { 5, 3, 3, 2 }, { 13, 7, 4, 3 }, { 61, 41, 30, 20 },
-            { 8, 8, 8, 8 }, { 9, 40, 2, 9 } };
+            { 8, 8, 8, 8 }, { 9, 40, 2, 9 },
+            { 20000, 450, 40, 1 } }; // so many rows to one that sums are kept, not rows
         for (const auto& size : sizes) {
             const int w = size[0], h = size[1], ow = size[2], oh = size[3];
             std::vector<uint8_t> in(size_t(w) * h * 4);

@@ -133,6 +133,7 @@ namespace {
             { "jpeg", 1510, 1010, 90, 1 },
             { "jpeg", 810, 1210, 400, 1 },
             { "jpeg", 3010, 2010, 1200, 0 },
+            { "jpeg", 2650, 1770, 1200, 0 },
             { "jpeg", 4810, 3210, 2400, 0 },
         };
         TempDir dir;
@@ -187,6 +188,7 @@ namespace {
             // JPEG decode costs a few.)
             EXPECT_LE(worstRow, 6.0);
             EXPECT_LE(worstColumn, 6.0);
+            std::printf("%s %dx%d -> %d: detail %.3f, worst row %.2f, column %.2f\n", c.format, c.width, c.height, c.maxPixelSize, ours / exact, worstRow, worstColumn);
         }
     }
 
