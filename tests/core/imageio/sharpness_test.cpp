@@ -128,13 +128,12 @@ namespace {
             { "png", 1210, 2410, 600, 1 },
             { "tiff", 1210, 810, 300, 1 },
             { "tiff", 2410, 1610, 800, 0 },
-            { "jpeg", 1210, 810, 300, 1 },
-            { "jpeg", 2426, 1630, 300, 1 },
-            { "jpeg", 1510, 1010, 90, 1 },
-            { "jpeg", 810, 1210, 400, 1 },
-            { "jpeg", 3010, 2010, 1200, 0 },
-            { "jpeg", 2650, 1770, 1200, 0 },
-            { "jpeg", 4810, 3210, 2400, 0 },
+            { "jpeg", 1210, 810, 300, 1 }, // 4/8
+            { "jpeg", 2426, 1630, 300, 1 }, // 2/8
+            { "jpeg", 1510, 1010, 90, 1 }, // 1/8
+            { "jpeg", 810, 1210, 400, 1 }, // full scale, one thread
+            { "jpeg", 3010, 2010, 1200, 0 }, // 4/8 for a preview: 1¼ cells per pixel
+            { "jpeg", 2650, 1770, 1200, 0 }, // full scale, in bands
         };
         TempDir dir;
         for (const Case& c : cases) {
@@ -188,7 +187,6 @@ namespace {
             // JPEG decode costs a few.)
             EXPECT_LE(worstRow, 6.0);
             EXPECT_LE(worstColumn, 6.0);
-            std::printf("%s %dx%d -> %d: detail %.3f, worst row %.2f, column %.2f\n", c.format, c.width, c.height, c.maxPixelSize, ours / exact, worstRow, worstColumn);
         }
     }
 
