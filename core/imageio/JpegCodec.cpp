@@ -1,6 +1,5 @@
 #include "imageio/JpegCodec.h"
 
-#include "imageio/AreaResampler.h"
 #include "imageio/RowReducer.h"
 #include "imageio/SourceBytes.h"
 
@@ -339,10 +338,11 @@ namespace {
     }
 
     // Band ends (fractions of the picture, top down) that let every band finish at once: a band
-    // also pays for the entropy decoding of all rows above it, about 60 % of a row's cost.
-    std::vector<double> bandEnds(int bands)
+    // also pays for the entropy decoding of all rows above it, `entropy` of a row's cost (about
+    // 60 % at full scale, more when scaled).
+    std::vector<double> bandEnds(int bands, double entropy)
     {
-        constexpr double entropy = 0.6, rest = 0.4;
+        const double rest = 1 - entropy;
         auto endsFor = [&](double latency) {
             std::vector<double> ends;
             double start = 0;
@@ -405,31 +405,29 @@ std::optional<DecodedPicture> JpegCodec::decode(
     if (job->icc && !cmyk)
         picture.color.iccProfile.assign(reinterpret_cast<const char*>(job->icc), job->iccLength);
 
-    if (scale < 8 || !reduced) {
+    if (!reduced) {
         auto raster = Raster::allocate(int(cinfo.output_width), int(cinfo.output_height));
         if (!raster || !readPixels(job.get(), raster->pixels.data(), raster->stride()))
             return std::nullopt;
         if (cmyk)
             cmykToRgba(raster->pixels.data(), size_t(raster->width) * size_t(raster->height),
                 cinfo.saw_Adobe_marker);
-        if (reduced) {
-            // The last block of a side that is no whole number of blocks is only partly
-            // picture: the reduction covers exactly the picture, so its edges stay in place.
-            auto out = Raster::allocate(targetWidth, targetHeight);
-            if (!out)
-                return std::nullopt;
-            AreaResampler::resample(raster->pixels.data(), raster->width, raster->height,
-                raster->stride(), width * scale / 8.0, height * scale / 8.0, out->pixels.data(),
-                targetWidth, targetHeight, target.maxThreads, true);
-            raster = std::move(out);
-        }
         picture.raster = std::move(*raster);
         return picture;
     }
 
-    // Full scale, reduced exactly while the rows come. The entropy decoding cannot be split, the
-    // rest can: bands of the picture decode on threads of their own, each skipping to its rows.
-    // A progressive file decodes all its scans before the first row, so it stays on one.
+    // Reduced exactly while the rows come. A DCT-scaled decode gives cell means, and the last
+    // block of a side that is no whole number of blocks is only partly picture: the reduction
+    // covers exactly the picture, so its edges stay in place. The entropy decoding cannot be
+    // split, the rest can: bands of the picture decode on threads of their own, each skipping
+    // to its rows. A progressive file decodes all its scans before the first row, so it stays on
+    // one.
+    RowReducer::Source source { int(cinfo.output_width), int(cinfo.output_height) };
+    if (scale < 8) {
+        source.extentX = width * scale / 8.0;
+        source.extentY = height * scale / 8.0;
+        source.cellMeans = true;
+    }
     auto shared = Raster::allocate(targetWidth, targetHeight);
     if (!shared)
         return std::nullopt;
@@ -439,7 +437,7 @@ std::optional<DecodedPicture> JpegCodec::decode(
     if (cinfo.progressive_mode || int64_t(width) * height < (int64_t(4) << 20))
         bands = 1;
     bands = std::clamp(bands, 1, std::max(1, targetHeight / 16));
-    const std::vector<double> ends = bandEnds(bands);
+    const std::vector<double> ends = bandEnds(bands, scale < 8 ? 0.75 : 0.6);
     struct Band {
         int firstOutput, endOutput;
         bool ok = false;
@@ -455,14 +453,14 @@ std::optional<DecodedPicture> JpegCodec::decode(
     }
     auto decodeBand = [&](Band& band, DecompressJob* own) {
         auto reducer = RowReducer::makeBand(
-            width, height, *shared, band.firstOutput, band.endOutput, false, true);
+            source, *shared, band.firstOutput, band.endOutput, false, true);
         if (!reducer)
             return;
         const auto [first, end]
-            = RowReducer::sourceRowsOf(height, targetHeight, band.firstOutput, band.endOutput);
+            = RowReducer::sourceRowsOf(source, targetHeight, band.firstOutput, band.endOutput);
         std::vector<uint8_t> rows;
         try {
-            rows.resize(size_t(width) * 4 * bandRows);
+            rows.resize(size_t(source.width) * 4 * bandRows);
         } catch (const std::bad_alloc&) {
             return;
         }

@@ -45,38 +45,49 @@ std::optional<RowReducer> RowReducer::make(
     reducer.m_out.premultiplied = hasAlpha;
     reducer.m_firstOutputRow = 0;
     reducer.m_endOutputRow = outHeight;
-    if (!reducer.prepare(outWidth, outHeight))
+    if (!reducer.prepare(outWidth, outHeight, Source { width, height }))
         return std::nullopt;
     return reducer;
 }
 
-std::optional<RowReducer> RowReducer::makeBand(int width, int height, Raster& shared,
+std::optional<RowReducer> RowReducer::makeBand(const Source& source, Raster& shared,
     int firstOutputRow, int endOutputRow, bool hasAlpha, bool premultipliedInput)
 {
-    if (!pixelCountAllowed(width, height) || shared.isEmpty() || shared.width > width
-        || shared.height > height || firstOutputRow < 0 || endOutputRow > shared.height
-        || firstOutputRow >= endOutputRow)
+    if (!pixelCountAllowed(source.width, source.height) || shared.isEmpty()
+        || shared.width > source.width || shared.height > source.height || firstOutputRow < 0
+        || endOutputRow > shared.height || firstOutputRow >= endOutputRow)
         return std::nullopt;
     RowReducer reducer;
-    reducer.m_width = width;
-    reducer.m_height = height;
+    reducer.m_width = source.width;
+    reducer.m_height = source.height;
     reducer.m_multiply = hasAlpha && !premultipliedInput;
     reducer.m_target = &shared;
     reducer.m_firstOutputRow = firstOutputRow;
     reducer.m_endOutputRow = endOutputRow;
-    if (!reducer.prepare(shared.width, shared.height))
+    if (!reducer.prepare(shared.width, shared.height, source))
         return std::nullopt;
     return reducer;
 }
 
-bool RowReducer::prepare(int outWidth, int outHeight)
+namespace {
+
+    AreaResampler::Taps verticalTaps(const RowReducer::Source& source, int outHeight)
+    {
+        return AreaResampler::Taps(source.height, outHeight,
+            source.extentY > 0 ? source.extentY : double(source.height), source.cellMeans);
+    }
+
+} // namespace
+
+bool RowReducer::prepare(int outWidth, int outHeight, const Source& source)
 {
     m_copy = outWidth == m_width && outHeight == m_height;
     try {
         if (m_copy)
             return true;
-        m_horizontal = std::make_shared<AreaResampler::Taps>(m_width, outWidth);
-        m_vertical = std::make_shared<AreaResampler::Taps>(m_height, outHeight);
+        m_horizontal = std::make_shared<AreaResampler::Taps>(m_width, outWidth,
+            source.extentX > 0 ? source.extentX : double(m_width), source.cellMeans);
+        m_vertical = std::make_shared<AreaResampler::Taps>(verticalTaps(source, outHeight));
         // Each source row feeds one output row or two neighbours (the reduction never enlarges).
         m_firstOutputOf.assign(size_t(m_height), -1);
         for (int o = outHeight - 1; o >= 0; --o) {
@@ -108,11 +119,11 @@ bool RowReducer::prepare(int outWidth, int outHeight)
 }
 
 std::pair<int, int> RowReducer::sourceRowsOf(
-    int height, int outHeight, int firstOutputRow, int endOutputRow)
+    const Source& source, int outHeight, int firstOutputRow, int endOutputRow)
 {
-    if (outHeight >= height)
+    if (outHeight >= source.height)
         return { firstOutputRow, endOutputRow };
-    const AreaResampler::Taps taps(height, outHeight);
+    const AreaResampler::Taps taps = verticalTaps(source, outHeight);
     const int last = endOutputRow - 1;
     return { taps.first[size_t(firstOutputRow)],
         taps.first[size_t(last)] + taps.realCount[size_t(last)] };

@@ -23,15 +23,25 @@ public:
     /// result is premultiplied either way).
     static std::optional<RowReducer> make(int width, int height, int outWidth, int outHeight,
         bool hasAlpha, bool premultipliedInput);
-    /// The same, making only output rows [firstOutputRow, endOutputRow), written into `shared`
-    /// (outWidth × outHeight, owned by the caller), so that several reducers can each make a band
-    /// of one picture on their own thread. finish() then returns nothing.
-    static std::optional<RowReducer> makeBand(int width, int height, Raster& shared,
+
+    /// How the source stands for the picture (see AreaResampler): the part of it that is picture
+    /// (extents in source pixels, 0 = all of it) and whether its pixels are cell means.
+    struct Source {
+        int width = 0;
+        int height = 0;
+        double extentX = 0;
+        double extentY = 0;
+        bool cellMeans = false;
+    };
+    /// Makes only output rows [firstOutputRow, endOutputRow), written into `shared` (the whole
+    /// output, owned by the caller), so that several reducers can each make a band of one
+    /// picture on their own thread. finish() then returns nothing.
+    static std::optional<RowReducer> makeBand(const Source& source, Raster& shared,
         int firstOutputRow, int endOutputRow, bool hasAlpha, bool premultipliedInput);
 
     /// The source rows [first, end) that output rows [firstOutputRow, endOutputRow) are made of.
     static std::pair<int, int> sourceRowsOf(
-        int height, int outHeight, int firstOutputRow, int endOutputRow);
+        const Source& source, int outHeight, int firstOutputRow, int endOutputRow);
 
     /// Adds source row y (width RGBA pixels).
     void addRow(int y, const uint8_t* rgba);
@@ -56,7 +66,7 @@ private:
         std::vector<int32_t> sums;
     };
     void addToSums(int y, const uint8_t* rgba);
-    bool prepare(int outWidth, int outHeight);
+    bool prepare(int outWidth, int outHeight, const Source& source);
     const uint8_t* kept(int y) const;
     void makeRowIfReady(int outputRow);
     bool stillNeeded(int y) const;
