@@ -22,53 +22,12 @@ namespace {
     // scaled by 2^7 in 16 bits (255 × 128 fits a signed 16-bit lane), so both passes can use the
     // 16-bit multiply-add of SSE2: pairs of taps at a time, summed in 32 bits, never overflowing
     // because the weights add up to one.
-    constexpr int weightBits = 12;
+    constexpr int weightBits = AreaResampler::weightBits;
+    constexpr int middleBits = AreaResampler::middleBits;
     constexpr int32_t weightOne = 1 << weightBits;
-    constexpr int middleBits = 7;
     constexpr int verticalShift = weightBits - middleBits;
     constexpr int horizontalShift = weightBits + middleBits;
-
-    // For each output position: the first input index and the weights of the inputs it covers,
-    // padded to an even count so taps go in pairs.
-    struct Taps {
-        std::vector<int> first;
-        std::vector<int> count; ///< even
-        std::vector<int16_t> weights; ///< `stride` per output position, zero beyond the real taps
-        std::vector<int32_t> pairs; ///< the same, two 16-bit weights per element as SSE2 wants them
-        int stride = 0;
-
-        Taps(int inSize, int outSize)
-        {
-            const double ratio = double(inSize) / double(outSize);
-            stride = (int(std::ceil(ratio)) + 2) & ~1;
-            first.resize(size_t(outSize));
-            count.resize(size_t(outSize));
-            weights.assign(size_t(outSize) * size_t(stride), 0);
-            for (int i = 0; i < outSize; ++i) {
-                const double a = i * ratio, b = std::min(double(inSize), (i + 1) * ratio);
-                const int s = std::min(inSize - 1, int(std::floor(a)));
-                const int e = std::min(inSize, std::max(s + 1, int(std::ceil(b - 1e-9))));
-                int16_t* w = &weights[size_t(i) * size_t(stride)];
-                int32_t sum = 0;
-                int largest = 0;
-                const int n = std::min(e - s, stride);
-                for (int k = 0; k < n; ++k) {
-                    const double overlap
-                        = std::min(b, double(s + k + 1)) - std::max(a, double(s + k));
-                    w[k] = int16_t(std::lround(std::max(0.0, overlap) / ratio * weightOne));
-                    sum += w[k];
-                    if (w[k] > w[largest])
-                        largest = k;
-                }
-                w[largest] = int16_t(w[largest] + weightOne - sum);
-                first[size_t(i)] = s;
-                count[size_t(i)] = (n + 1) & ~1;
-            }
-            pairs.resize(weights.size() / 2);
-            for (size_t p = 0; p < pairs.size(); ++p)
-                pairs[p] = int32_t(uint16_t(weights[2 * p])) | int32_t(weights[2 * p + 1]) << 16;
-        }
-    };
+    using Taps = AreaResampler::Taps;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define NORVANE_HAVE_AVX2_PASS 1
@@ -177,7 +136,8 @@ namespace {
             int32_t acc = 1 << (verticalShift - 1);
             for (int k = 0; k < taps; ++k)
                 acc += int32_t(w[k]) * rows[k][i];
-            sums[i] = int16_t(acc >> verticalShift);
+            // Negative weights (cell means) may overshoot; the SIMD packs saturate the same way.
+            sums[i] = int16_t(std::clamp(acc >> verticalShift, -32768, 32767));
         }
     }
 
@@ -218,6 +178,76 @@ namespace {
 
 } // namespace
 
+AreaResampler::Taps::Taps(int inSize, int outSize, double extent, bool cellMeans)
+{
+    extent = std::clamp(extent, std::max(1.0, double(inSize) - 1), double(inSize));
+    const double ratio = extent / double(outSize);
+    const int margin = cellMeans ? 1 : 0; // a parabola reaches one cell either side
+    stride = (int(std::ceil(ratio)) + 2 + 2 * margin) & ~1;
+    first.resize(size_t(outSize));
+    realCount.resize(size_t(outSize));
+    count.resize(size_t(outSize));
+    weights.assign(size_t(outSize) * size_t(stride), 0);
+    std::vector<double> exact { std::vector<double>(size_t(stride)) };
+    for (int i = 0; i < outSize; ++i) {
+        const double a = i * ratio, b = std::min(extent, (i + 1) * ratio);
+        const int s = std::min(inSize - 1, int(std::floor(a)));
+        const int e = std::min(inSize, std::max(s + 1, int(std::ceil(b - 1e-9))));
+        const int from = std::max(0, s - margin), to = std::min(inSize, e + margin);
+        std::fill(exact.begin(), exact.end(), 0.0);
+        for (int cell = s; cell < e; ++cell) {
+            // The covered part of the cell, centred on it: [x0, x1] within [-1/2, 1/2].
+            const double x0 = std::max(a, double(cell)) - cell - 0.5;
+            const double x1 = std::min(b, double(cell + 1)) - cell - 0.5;
+            const double length = std::max(0.0, x1 - x0);
+            if (!cellMeans) {
+                exact[size_t(cell - from)] += length;
+                continue;
+            }
+            // p(x) = u0 − c/12 + b x + c x², b = (u1 − u−1)/2, c = (u1 − 2 u0 + u−1)/2: its mean
+            // over each of the three cells is that cell's value. Its integral over [x0, x1]
+            // spread over u−1, u0, u1 (an edge cell stands in for its missing neighbour).
+            const double linear = (x1 * x1 - x0 * x0) / 2;
+            const double square = (x1 * x1 * x1 - x0 * x0 * x0) / 3 - length / 12;
+            const int before = std::max(cell - 1, 0), after = std::min(cell + 1, inSize - 1);
+            exact[size_t(cell - from)] += length - square;
+            exact[size_t(before - from)] += square / 2 - linear / 2;
+            exact[size_t(after - from)] += square / 2 + linear / 2;
+        }
+        int16_t* w = &weights[size_t(i) * size_t(stride)];
+        int32_t sum = 0;
+        int largest = 0;
+        const int n = std::min(to - from, stride);
+        for (int k = 0; k < n; ++k) {
+            w[k] = int16_t(std::lround(exact[size_t(k)] / ratio * weightOne));
+            sum += w[k];
+            if (w[k] > w[largest])
+                largest = k;
+        }
+        w[largest] = int16_t(w[largest] + weightOne - sum);
+        first[size_t(i)] = from;
+        realCount[size_t(i)] = n;
+        count[size_t(i)] = (n + 1) & ~1;
+    }
+    pairs.resize(weights.size() / 2);
+    for (size_t p = 0; p < pairs.size(); ++p)
+        pairs[p] = int32_t(uint16_t(weights[2 * p])) | int32_t(weights[2 * p + 1]) << 16;
+}
+
+void AreaResampler::reduceRow(
+    const int16_t* middle, const Taps& horizontal, uint8_t* out, int destinationWidth)
+{
+    horizontalPass(middle, horizontal, out, destinationWidth);
+}
+
+void AreaResampler::reduceRow(const uint8_t* const* rows, int sourceWidth, const Taps& vertical,
+    int y, const Taps& horizontal, int16_t* middle, uint8_t* out, int destinationWidth)
+{
+    verticalPass(rows, &vertical.weights[size_t(y) * size_t(vertical.stride)],
+        vertical.count[size_t(y)], middle, size_t(sourceWidth) * 4);
+    horizontalPass(middle, horizontal, out, destinationWidth);
+}
+
 void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceHeight,
     uint8_t* destination, int destinationWidth, int destinationHeight, int threads)
 {
@@ -229,8 +259,16 @@ void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceH
     size_t sourceStride, uint8_t* destination, int destinationWidth, int destinationHeight,
     int threads)
 {
-    const Taps horizontal(sourceWidth, destinationWidth);
-    const Taps vertical(sourceHeight, destinationHeight);
+    resample(source, sourceWidth, sourceHeight, sourceStride, double(sourceWidth),
+        double(sourceHeight), destination, destinationWidth, destinationHeight, threads);
+}
+
+void AreaResampler::resample(const uint8_t* source, int sourceWidth, int sourceHeight,
+    size_t sourceStride, double sourceExtentX, double sourceExtentY, uint8_t* destination,
+    int destinationWidth, int destinationHeight, int threads, bool cellMeans)
+{
+    const Taps horizontal(sourceWidth, destinationWidth, sourceExtentX, cellMeans);
+    const Taps vertical(sourceHeight, destinationHeight, sourceExtentY, cellMeans);
     const size_t sourceRow = size_t(sourceWidth) * 4;
     auto band = [&](int firstOutputRow, int endOutputRow) {
         std::vector<int16_t> sums(sourceRow + 4);

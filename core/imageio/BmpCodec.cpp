@@ -414,8 +414,8 @@ std::optional<DecodedPicture> BmpCodec::decode(SourceBytes& bytes, const DecodeT
     if (runLength && static_cast<long long>(h->width) * h->height > maxRunLengthPixels)
         return std::nullopt;
     const bool alpha = decoder.alpha || runLength;
-    const int factor = RowReducer::factorFor(h->width, h->height, target.maxPixelSize);
-    auto reducer = RowReducer::make(h->width, h->height, factor, alpha, false);
+    const auto [outWidth, outHeight] = fitSize(h->width, h->height, target.maxPixelSize);
+    auto reducer = RowReducer::make(h->width, h->height, outWidth, outHeight, alpha, false);
     if (!reducer)
         return std::nullopt;
     decoder.reducer = &*reducer;

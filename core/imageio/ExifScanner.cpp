@@ -125,6 +125,12 @@ std::vector<ByteRange> ExifScanner::mpfImages(const uint8_t* tiff, size_t size)
         const uint32_t entries = std::min<uint32_t>(e.count / 16, 64);
         for (uint32_t i = 1; i < entries; ++i) {
             const size_t entry = size_t(at) + size_t(i) * 16;
+            // The low 24 bits of the attributes are the picture's type. Only the two large
+            // thumbnail types are previews of the photo; the others (an HDR gain map is
+            // "undefined", 0x000000) show something else and would look wrong or measure wrong.
+            const uint32_t type = reader.u32(entry) & 0xFFFFFF;
+            if (type != 0x010001 && type != 0x010002)
+                continue;
             const uint32_t length = reader.u32(entry + 4);
             const uint32_t offset = reader.u32(entry + 8);
             if (offset > 0 && length > 0)

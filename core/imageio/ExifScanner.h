@@ -27,8 +27,9 @@ public:
     /// `tiff` starts at the byte-order mark ("II" / "MM").
     static Result scan(const uint8_t* tiff, size_t size);
 
-    /// The images listed by an MPF index (`tiff` starts after "MPF\0"), except the first (the
-    /// primary picture), with offsets relative to the start of the MPF TIFF header.
+    /// The previews listed by an MPF index (`tiff` starts after "MPF\0"): the entries after the
+    /// first (the primary picture) whose type is a large thumbnail (0x010001, 0x010002), with
+    /// offsets relative to the start of the MPF TIFF header.
     static std::vector<ByteRange> mpfImages(const uint8_t* tiff, size_t size);
 };
 

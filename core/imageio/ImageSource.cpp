@@ -226,7 +226,9 @@ Image ImageSource::decode(const DecodeOptions& options)
                     candidates.push_back(*header->exifThumbnail);
                 for (const ByteRange& range : candidates) {
                     const auto inner = JpegCodec::probe(*m_bytes, range.offset, range.length);
-                    if (!inner || longSide(*inner) < target.maxPixelSize)
+                    if (!inner || longSide(*inner) < target.maxPixelSize
+                        || !sameAspectRatio(
+                            inner->width, inner->height, header->width, header->height))
                         continue;
                     if (!best || longSide(*inner) < bestSide) {
                         best = range;

@@ -1,13 +1,17 @@
 #include "imageio/JpegCodec.h"
 
+#include "imageio/RowReducer.h"
 #include "imageio/SourceBytes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -134,19 +138,35 @@ namespace {
         longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
     }
 
+    bool isRestartMarker(int marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
     void emitMessage(j_common_ptr cinfo, int level)
     {
         if (level >= 0)
             return;
-        // Data that ends early (the file, or the scan at a marker) is padded by libjpeg; the
-        // picture would be partly grey, so it fails. One exception: the end of a file whose one
-        // scan holds every component, reached by the decoder's read-ahead, only means the EOI
-        // marker is missing (picture data that is missing says JWRN_HIT_MARKER as well).
+        // libjpeg recovers from damaged data (a bad code, a broken restart marker) and says so
+        // with a warning; the picture comes back with the damaged part filled as libjpeg fills
+        // it, as other decoders show it. Data that has run out is another matter: libjpeg pads
+        // all the rest, and a mostly grey picture is no success.
         const int code = cinfo->err->msg_code;
-        if (code == JWRN_JPEG_EOF && cinfo->is_decompressor) {
-            const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        const auto* d = cinfo->is_decompressor ? reinterpret_cast<j_decompress_ptr>(cinfo) : nullptr;
+        if (code == JWRN_JPEG_EOF && d) {
+            // The end of a file whose one scan holds every component, reached by the decoder's
+            // read-ahead, only means the EOI marker is missing (picture data that is missing
+            // says JWRN_HIT_MARKER as well).
             if (!d->progressive_mode && d->input_scan_number == 1
                 && d->comps_in_scan == d->num_components) {
+                cinfo->err->num_warnings++;
+                return;
+            }
+        }
+        if (code == JWRN_HIT_MARKER && d && d->restart_interval > 0) {
+            // A segment of the scan ended early. At a restart marker, or at a byte pair that
+            // only looks like a marker (below SOF0, which libjpeg skips when it resynchronises),
+            // decoding picks up again at the next restart: only the damaged rows are lost. At a
+            // real marker (the end of the picture, another scan) the rest of the data is gone.
+            const int marker = d->unread_marker;
+            if (isRestartMarker(marker) || (marker > 0 && marker < 0xC0)) {
                 cinfo->err->num_warnings++;
                 return;
             }
@@ -237,11 +257,9 @@ namespace {
     };
 
     // CMYK as Adobe writes it (inverted: 255 = no ink) or as the standard has it.
-    void cmykToRgba(Raster& raster, bool inverted)
+    void cmykToRgba(uint8_t* p, size_t pixels, bool inverted)
     {
-        uint8_t* p = raster.pixels.data();
-        const size_t n = size_t(raster.width) * size_t(raster.height);
-        for (size_t i = 0; i < n; ++i, p += 4) {
+        for (size_t i = 0; i < pixels; ++i, p += 4) {
             unsigned c = p[0], m = p[1], y = p[2], k = p[3];
             if (!inverted) {
                 c = 255 - c;
@@ -254,6 +272,95 @@ namespace {
             p[2] = uint8_t((y * k + 127) / 255);
             p[3] = 255;
         }
+    }
+
+    constexpr int bandRows = 16;
+
+    // Source rows [first, end) at full scale into the reducer; earlier rows are skipped (their
+    // data is still entropy-decoded, but nothing else is done with it). `rows` holds bandRows
+    // rows of RGBA.
+    bool readRowsInto(DecompressJob* job, int first, int end, RowReducer* reducer, uint8_t* rows,
+        bool cmyk)
+    {
+        if (setjmp(job->err.jump))
+            return false;
+        jpeg_decompress_struct& cinfo = job->cinfo;
+        jpeg_start_decompress(&cinfo);
+        const size_t stride = size_t(cinfo.output_width) * 4;
+        if (first > 0 && jpeg_skip_scanlines(&cinfo, JDIMENSION(first)) != JDIMENSION(first))
+            return false;
+        JSAMPROW pointers[bandRows];
+        for (int i = 0; i < bandRows; ++i)
+            pointers[i] = rows + stride * size_t(i);
+        while (cinfo.output_scanline < JDIMENSION(end)) {
+            const int y = int(cinfo.output_scanline);
+            const JDIMENSION count = JDIMENSION(std::min(bandRows, end - y));
+            const JDIMENSION read = jpeg_read_scanlines(&cinfo, pointers, count);
+            if (read == 0)
+                return false;
+            for (JDIMENSION i = 0; i < read; ++i) {
+                if (cmyk)
+                    cmykToRgba(pointers[i], cinfo.output_width, cinfo.saw_Adobe_marker);
+                reducer->addRow(y + int(i), pointers[i]);
+            }
+        }
+        // The band that reaches the end reads on to the end of the picture (a file cut after its
+        // last row still fails there); the others stop.
+        if (cinfo.output_scanline == cinfo.output_height)
+            jpeg_finish_decompress(&cinfo);
+        else
+            jpeg_abort_decompress(&cinfo);
+        return true;
+    }
+
+    // The scale n/8 to decode at for a w × h reduction to tw × th. A scaled decode gives the
+    // means (1/8) or smoothed samples (2/8, 4/8) of cells of the picture, and an edge inside a
+    // cell is lost: the exact area reduction after it stays true to the whole picture when each
+    // output pixel takes at least two cells. 3/8, 5/8, 6/8 and 7/8 have no SIMD in libjpeg-turbo
+    // and cost more than a full decode.
+    int dctScaleFor(int width, int height, int targetWidth, int targetHeight, bool small)
+    {
+        // A large target (a preview) settles for 1¼ cells per pixel from 2/8 and 4/8, whose
+        // samples are smoother than 1/8's means: a full decode of a large photo costs a fifth
+        // more. It softens a hard edge inside a cell by a few levels.
+        const int margin = small ? 8 : 5;
+        // Whether n/8 gives at least `quarters` / 4 cells per output pixel on both sides.
+        auto covers = [&](int n, int quarters) {
+            return (int64_t(width) * n + 7) / 8 * 4 >= int64_t(targetWidth) * quarters
+                && (int64_t(height) * n + 7) / 8 * 4 >= int64_t(targetHeight) * quarters;
+        };
+        if (covers(1, 8))
+            return 1;
+        for (int n : { 2, 4 })
+            if (covers(n, margin))
+                return n;
+        return 8;
+    }
+
+    // Band ends (fractions of the picture, top down) that let every band finish at once: a band
+    // also pays for the entropy decoding of all rows above it, `entropy` of a row's cost (about
+    // 60 % at full scale, more when scaled).
+    std::vector<double> bandEnds(int bands, double entropy)
+    {
+        const double rest = 1 - entropy;
+        auto endsFor = [&](double latency) {
+            std::vector<double> ends;
+            double start = 0;
+            for (int k = 0; k < bands; ++k) {
+                const double end = (latency + rest * start) / (entropy + rest);
+                ends.push_back(end);
+                start = end;
+            }
+            return ends;
+        };
+        double low = 0, high = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (low + high) / 2;
+            (endsFor(mid).back() < 1 ? low : high) = mid;
+        }
+        std::vector<double> ends = endsFor(high);
+        ends.back() = 1;
+        return ends;
     }
 
 } // namespace
@@ -275,42 +382,119 @@ std::optional<DecodedPicture> JpegCodec::decode(
         return std::nullopt;
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    // The smallest n/8 whose output still covers the target on both sides.
-    auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
-    int scale = 8;
-    for (int n = 1; n < 8; ++n) {
-        const long long w = (static_cast<long long>(width) * n + 7) / 8;
-        const long long h = (static_cast<long long>(height) * n + 7) / 8;
-        if (w >= targetWidth && h >= targetHeight) {
-            scale = n;
-            break;
+    const auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
+    const bool reduced = targetWidth < width || targetHeight < height;
+    const int scale = reduced ? dctScaleFor(width, height, targetWidth, targetHeight, target.fast()) : 8;
+    auto configure = [&](jpeg_decompress_struct& info) {
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+        info.scale_num = unsigned(scale);
+        info.scale_denom = 8;
+        if (target.fast()) {
+            info.do_fancy_upsampling = FALSE;
+            info.do_block_smoothing = FALSE;
         }
-    }
-    cinfo.scale_num = unsigned(scale);
-    cinfo.scale_denom = 8;
-    if (target.fast()) {
-        cinfo.dct_method = JDCT_IFAST;
-        cinfo.do_fancy_upsampling = FALSE;
-        cinfo.do_block_smoothing = FALSE;
-    }
-    if (!calculateOutput(job.get()))
+    };
+    configure(cinfo);
+    if (!calculateOutput(job.get()) || cinfo.output_components != 4)
         return std::nullopt;
-    auto raster = Raster::allocate(int(cinfo.output_width), int(cinfo.output_height));
-    if (!raster || cinfo.output_components != 4)
-        return std::nullopt;
-    if (!readPixels(job.get(), raster->pixels.data(), raster->stride()))
-        return std::nullopt;
-    if (cmyk)
-        cmykToRgba(*raster, cinfo.saw_Adobe_marker);
 
     DecodedPicture picture;
-    picture.raster = std::move(*raster);
     picture.fullWidth = width;
     picture.fullHeight = height;
-    // A CMYK file's profile is for CMYK, which the naive conversion above has already left.
+    // A CMYK file's profile is for CMYK, which the naive conversion has already left.
     if (job->icc && !cmyk)
         picture.color.iccProfile.assign(reinterpret_cast<const char*>(job->icc), job->iccLength);
+
+    if (!reduced) {
+        auto raster = Raster::allocate(int(cinfo.output_width), int(cinfo.output_height));
+        if (!raster || !readPixels(job.get(), raster->pixels.data(), raster->stride()))
+            return std::nullopt;
+        if (cmyk)
+            cmykToRgba(raster->pixels.data(), size_t(raster->width) * size_t(raster->height),
+                cinfo.saw_Adobe_marker);
+        picture.raster = std::move(*raster);
+        return picture;
+    }
+
+    // Reduced exactly while the rows come. A DCT-scaled decode gives cell means, and the last
+    // block of a side that is no whole number of blocks is only partly picture: the reduction
+    // covers exactly the picture, so its edges stay in place. The entropy decoding cannot be
+    // split, the rest can: bands of the picture decode on threads of their own, each skipping
+    // to its rows. A progressive file decodes all its scans before the first row, so it stays on
+    // one.
+    RowReducer::Source source { int(cinfo.output_width), int(cinfo.output_height) };
+    if (scale < 8) {
+        source.extentX = width * scale / 8.0;
+        source.extentY = height * scale / 8.0;
+        source.cellMeans = true;
+    }
+    auto shared = Raster::allocate(targetWidth, targetHeight);
+    if (!shared)
+        return std::nullopt;
+    int bands = target.maxThreads > 0
+        ? target.maxThreads
+        : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    if (cinfo.progressive_mode || int64_t(width) * height < (int64_t(4) << 20))
+        bands = 1;
+    bands = std::clamp(bands, 1, std::max(1, targetHeight / 16));
+    const std::vector<double> ends = bandEnds(bands, scale < 8 ? 0.75 : 0.6);
+    struct Band {
+        int firstOutput, endOutput;
+        bool ok = false;
+    };
+    std::vector<Band> plan;
+    int begin = 0;
+    for (int k = 0; k < bands; ++k) {
+        const int end = k + 1 == bands ? targetHeight
+                                       : std::clamp(int(std::lround(ends[size_t(k)] * targetHeight)),
+                                           begin + 1, targetHeight - (bands - k - 1));
+        plan.push_back({ begin, end });
+        begin = end;
+    }
+    auto decodeBand = [&](Band& band, DecompressJob* own) {
+        auto reducer = RowReducer::makeBand(
+            source, *shared, band.firstOutput, band.endOutput, false, true);
+        if (!reducer)
+            return;
+        const auto [first, end]
+            = RowReducer::sourceRowsOf(source, targetHeight, band.firstOutput, band.endOutput);
+        std::vector<uint8_t> rows;
+        try {
+            rows.resize(size_t(source.width) * 4 * bandRows);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        band.ok = readRowsInto(own, first, end, &*reducer, rows.data(), cmyk)
+            && reducer->complete();
+    };
+    // Each band but the first reads the file with a decoder of its own.
+    auto run = [&](Band& band) {
+        auto own = std::make_unique<DecompressJob>();
+        std::memset(own.get(), 0, sizeof(DecompressJob));
+        installErrorManager(reinterpret_cast<jpeg_common_struct*>(&own->cinfo), &own->err);
+        DecompressGuard ownGuard { own.get() };
+        if (!readHeader(own.get(), data, size))
+            return;
+        configure(own->cinfo);
+        if (calculateOutput(own.get()))
+            decodeBand(band, own.get());
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (size_t k = 1; k < plan.size(); ++k)
+            workers.emplace_back(run, std::ref(plan[k]));
+    } catch (const std::system_error&) {
+        // No thread to be had: the bands not started run here.
+        for (size_t k = workers.size() + 1; k < plan.size(); ++k)
+            run(plan[k]);
+    }
+    decodeBand(plan[0], job.get());
+    for (auto& worker : workers)
+        worker.join();
+    for (const Band& band : plan)
+        if (!band.ok)
+            return std::nullopt;
+    picture.raster = std::move(*shared);
     return picture;
 }
 

@@ -35,8 +35,11 @@ public:
     static std::optional<Header> probe(
         const SourceBytes& bytes, int64_t start, int64_t length, bool readIcc = false);
 
-    /// Decodes at the smallest DCT scale (n/8) that is still at least the target; the raster is
-    /// in stored orientation. Data ending early is a failure.
+    /// Decodes in stored orientation; a reduced decode comes back at exactly the target size,
+    /// as sharp as one exact area reduction of the full decode: DCT-scaled (1/8, 2/8, 4/8) where
+    /// that leaves enough cells per output pixel, else at full scale, reduced while the rows
+    /// come (in bands on up to target.maxThreads threads). Data ending early is a failure;
+    /// damage libjpeg recovers from at a restart marker is not.
     static std::optional<DecodedPicture> decode(
         const uint8_t* data, size_t size, const DecodeTarget& target);
 

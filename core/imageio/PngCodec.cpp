@@ -205,8 +205,8 @@ std::optional<DecodedPicture> PngCodec::decode(const SourceBytes& bytes, const D
         picture.raster = std::move(*raster);
         return picture;
     }
-    const int factor = RowReducer::factorFor(width, height, target.maxPixelSize);
-    auto reducer = RowReducer::make(width, height, factor, job.hasAlpha, false);
+    const auto [outWidth, outHeight] = fitSize(width, height, target.maxPixelSize);
+    auto reducer = RowReducer::make(width, height, outWidth, outHeight, job.hasAlpha, false);
     if (!reducer)
         return std::nullopt;
     std::vector<uint8_t> row;

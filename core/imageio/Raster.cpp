@@ -198,6 +198,16 @@ std::pair<int, int> fitSize(int width, int height, int maxPixelSize)
     return { std::min(w, width), std::min(h, height) };
 }
 
+bool sameAspectRatio(int width, int height, int fullWidth, int fullHeight)
+{
+    if (width <= 0 || height <= 0 || fullWidth <= 0 || fullHeight <= 0)
+        return false;
+    // How far the shorter side is from the photo's shape, in the embedded picture's pixels.
+    const double off = std::abs(double(width) * fullHeight - double(height) * fullWidth)
+        / double(std::max(fullWidth, fullHeight));
+    return off <= 2.0 + 0.01 * std::min(width, height);
+}
+
 void premultiply(Raster& raster)
 {
     if (raster.premultiplied || !raster.hasAlpha)

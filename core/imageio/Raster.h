@@ -94,6 +94,11 @@ bool pixelCountAllowed(int64_t width, int64_t height);
 /// each side at least 1; never larger than the input.
 std::pair<int, int> fitSize(int width, int height, int maxPixelSize);
 
+/// True when an embedded picture of width × height has the aspect ratio of a fullWidth ×
+/// fullHeight photo, up to the rounding of its shorter side (two pixels and 1 %): one drawn from
+/// a picture of another shape (a 4:3 EXIF thumbnail of a 3:2 photo) would look squashed.
+bool sameAspectRatio(int width, int height, int fullWidth, int fullHeight);
+
 /// Multiplies the colours by alpha (no-op when already premultiplied or opaque).
 void premultiply(Raster& raster);
 /// Divides them back (no-op when not premultiplied).

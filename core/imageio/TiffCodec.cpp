@@ -155,8 +155,8 @@ std::optional<DecodedPicture> TiffCodec::decode(SourceBytes& bytes, const Decode
     band
         = uint32_t(std::min<size_t>(band, std::max<size_t>(1, maxBandBytes / (size_t(width) * 4))));
 
-    const int factor = RowReducer::factorFor(int(width), int(height), target.maxPixelSize);
-    auto reducer = RowReducer::make(int(width), int(height), factor, alpha, true);
+    const auto [outWidth, outHeight] = fitSize(int(width), int(height), target.maxPixelSize);
+    auto reducer = RowReducer::make(int(width), int(height), outWidth, outHeight, alpha, true);
     if (!reducer)
         return std::nullopt;
     std::vector<uint32_t> buffer;

@@ -250,4 +250,64 @@ std::string makeBadFile(const std::string& path, BadKind kind)
     return path;
 }
 
+namespace {
+
+    void putLe16(std::string& s, uint16_t v)
+    {
+        s += char(v & 0xFF);
+        s += char(v >> 8);
+    }
+    void putLe32(std::string& s, uint32_t v)
+    {
+        putLe16(s, uint16_t(v & 0xFFFF));
+        putLe16(s, uint16_t(v >> 16));
+    }
+
+} // namespace
+
+std::string withMpfPicture(const std::string& primary, const std::string& second, uint32_t type)
+{
+    if (primary.size() < 4 || primary.compare(0, 2, "\xFF\xD8") != 0)
+        detail::fail("withMpfPicture: the primary picture is no JPEG");
+    std::string tiff = "II*";
+    tiff += '\0';
+    putLe32(tiff, 8);
+    putLe16(tiff, 3); // entries
+    putLe16(tiff, 0xB000); // MPFVersion
+    putLe16(tiff, 7);
+    putLe32(tiff, 4);
+    tiff += "0100";
+    putLe16(tiff, 0xB001); // NumberOfImages
+    putLe16(tiff, 4);
+    putLe32(tiff, 1);
+    putLe32(tiff, 2);
+    putLe16(tiff, 0xB002); // MPEntry
+    putLe16(tiff, 7);
+    putLe32(tiff, 32);
+    const uint32_t entriesAt = uint32_t(tiff.size()) + 4 + 4;
+    putLe32(tiff, entriesAt);
+    putLe32(tiff, 0); // no next IFD
+    const size_t segmentLength = 2 + 4 + tiff.size() + 32;
+    const size_t primarySize = primary.size() + 2 + segmentLength;
+    const uint32_t tiffStart = 2 + 2 + 2 + 4; // SOI, APP2 marker, length, "MPF\0"
+    putLe32(tiff, 0x20030000); // the primary picture
+    putLe32(tiff, uint32_t(primarySize));
+    putLe32(tiff, 0);
+    putLe32(tiff, 0);
+    putLe32(tiff, type);
+    putLe32(tiff, uint32_t(second.size()));
+    putLe32(tiff, uint32_t(primarySize - tiffStart)); // from the MPF TIFF header
+    putLe32(tiff, 0);
+
+    std::string out = primary.substr(0, 2);
+    out += "\xFF\xE2";
+    out += char(segmentLength >> 8);
+    out += char(segmentLength & 0xFF);
+    out += std::string("MPF\0", 4);
+    out += tiff;
+    out += primary.substr(2);
+    out += second;
+    return out;
+}
+
 } // namespace norvane::test

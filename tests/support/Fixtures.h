@@ -67,6 +67,12 @@ struct JpegOptions {
 };
 std::string makeJpeg(const std::string& path, const JpegOptions& options = {});
 
+/// A JPEG as cameras and phones write it: `primary` (a whole JPEG file) with an MPF index in APP2
+/// that lists it and one more picture, `second` (a whole JPEG file, appended after the primary's
+/// end), of MPF type `type` (0x010001: a large thumbnail; 0x000000, "undefined": what phones give
+/// an HDR gain map).
+std::string withMpfPicture(const std::string& primary, const std::string& second, uint32_t type);
+
 /// RGB or RGBA (straight, not premultiplied, alpha), 16-bit samples are the 8-bit value × 257.
 struct PngOptions {
     int width = 64;

@@ -2,7 +2,9 @@
 #include "TempDir.h"
 #include "analysis/ImageAnalyzer.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,12 @@ namespace norvane {
 namespace {
 
     using namespace test;
+
+    std::string readBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
 
     /// A bitmap from premultiplied RGBA pixels given row by row.
     Image bitmap(int width, int height, const std::vector<Rgba>& pixels)
@@ -70,6 +78,20 @@ namespace {
         auto pattern = ImageAnalyzer::averageLuminance(makeJpeg(dir.file("p.jpg"), options));
         ASSERT_TRUE(pattern);
         EXPECT_NEAR(*pattern, (0.2126 + 0.7152 + 0.0722 + 1) / 4, 0.01);
+    }
+
+    TEST(ImageAnalyzer, MeasuresThePhotoNotItsGainMap)
+    {
+        // A phone's HDR JPEG: a bright photo, then a dark gain map listed in its MPF index.
+        TempDir dir;
+        const std::string photo = readBytes(makeJpegWithLuminance(dir.file("p.jpg"), 0.8, 800, 600));
+        const std::string gainMap
+            = readBytes(makeJpegWithLuminance(dir.file("g.jpg"), 0.02, 400, 300));
+        const std::string path = dir.file("hdr.jpg");
+        std::ofstream(path, std::ios::binary) << withMpfPicture(photo, gainMap, 0x000000);
+        auto luminance = ImageAnalyzer::averageLuminance(path);
+        ASSERT_TRUE(luminance);
+        EXPECT_NEAR(*luminance, 0.8, 2.0 / 255);
     }
 
     TEST(ImageAnalyzer, UndecodableFilesHaveNoValue)

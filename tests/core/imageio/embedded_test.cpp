@@ -3,6 +3,8 @@
 #include "imageio/ImageDestination.h"
 #include "imageio/ImageSource.h"
 
+#include <cmath>
+
 namespace norvane {
 namespace {
 
@@ -22,62 +24,13 @@ namespace {
         return Image::fromPixels(width, height, std::move(pixels));
     }
 
-    void putLe16(std::string& s, uint16_t v)
-    {
-        s += char(v & 0xFF);
-        s += char(v >> 8);
-    }
-    void putLe32(std::string& s, uint32_t v)
-    {
-        putLe16(s, uint16_t(v & 0xFFFF));
-        putLe16(s, uint16_t(v >> 16));
-    }
-
     // A JPEG as cameras write it: the primary picture with an MPF index in APP2 that points at a
     // second, smaller JPEG appended after the primary's end.
-    std::string jpegWithMpfPreview(const Image& primaryImage, const Image& previewImage)
+    std::string jpegWithMpfPreview(
+        const Image& primaryImage, const Image& previewImage, uint32_t type = 0x010001)
     {
-        const std::string primary = *ImageDestination::encodeJpeg(primaryImage, 0.9);
-        const std::string preview = *ImageDestination::encodeJpeg(previewImage, 0.9);
-        std::string tiff = "II*";
-        tiff += '\0';
-        putLe32(tiff, 8);
-        putLe16(tiff, 3); // entries
-        putLe16(tiff, 0xB000); // MPFVersion
-        putLe16(tiff, 7);
-        putLe32(tiff, 4);
-        tiff += "0100";
-        putLe16(tiff, 0xB001); // NumberOfImages
-        putLe16(tiff, 4);
-        putLe32(tiff, 1);
-        putLe32(tiff, 2);
-        putLe16(tiff, 0xB002); // MPEntry
-        putLe16(tiff, 7);
-        putLe32(tiff, 32);
-        const uint32_t entriesAt = uint32_t(tiff.size()) + 4 + 4;
-        putLe32(tiff, entriesAt);
-        putLe32(tiff, 0); // no next IFD
-        const size_t segmentLength = 2 + 4 + tiff.size() + 32;
-        const size_t primarySize = primary.size() + 2 + segmentLength;
-        const uint32_t tiffStart = 2 + 2 + 2 + 4;
-        putLe32(tiff, 0x20030000); // primary picture
-        putLe32(tiff, uint32_t(primarySize));
-        putLe32(tiff, 0);
-        putLe32(tiff, 0);
-        putLe32(tiff, 0x00010001); // large thumbnail
-        putLe32(tiff, uint32_t(preview.size()));
-        putLe32(tiff, uint32_t(primarySize - tiffStart));
-        putLe32(tiff, 0);
-
-        std::string out = primary.substr(0, 2);
-        out += "\xFF\xE2";
-        out += char(segmentLength >> 8);
-        out += char(segmentLength & 0xFF);
-        out += std::string("MPF\0", 4);
-        out += tiff;
-        out += primary.substr(2);
-        out += preview;
-        return out;
+        return withMpfPicture(*ImageDestination::encodeJpeg(primaryImage, 0.9),
+            *ImageDestination::encodeJpeg(previewImage, 0.9), type);
     }
 
     bool isMagenta(const Image& image)
@@ -171,6 +124,81 @@ namespace {
         decode.useEmbeddedThumbnail = false;
         image = source->decode(decode);
         EXPECT_TRUE(showsPattern(image, 20));
+    }
+
+    TEST(EmbeddedThumbnail, OnlyLargeThumbnailsOfTheMpfIndexArePreviews)
+    {
+        // Phones store an HDR gain map (type "undefined") where cameras put their preview; it
+        // is a small dark picture that must never stand for the photo.
+        struct Case {
+            uint32_t type;
+            bool preview;
+        };
+        const Case cases[] = { { 0x010001, true }, { 0x010002, true }, { 0x000000, false },
+            { 0x020002, false }, { 0x030000, false } };
+        std::vector<uint8_t> pattern = patternPixels(800, 600);
+        const Image primary = Image::fromPixels(800, 600, std::move(pattern));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.type);
+            auto source = ImageSource::openData(
+                jpegWithMpfPreview(primary, solidImage(400, 300, magenta), c.type));
+            ASSERT_TRUE(source);
+            DecodeOptions decode;
+            decode.maxPixelSize = 360;
+            decode.useEmbeddedThumbnail = true;
+            const Image image = source->decode(decode);
+            ASSERT_EQ(image.width(), 360);
+            if (c.preview) {
+                EXPECT_TRUE(isMagenta(image));
+            } else {
+                EXPECT_TRUE(showsPattern(image, 20));
+            }
+        }
+    }
+
+    TEST(EmbeddedThumbnail, OnlyAPictureOfThePhotosShapeIsUsed)
+    {
+        struct Case {
+            int width, height, thumbnailWidth, thumbnailHeight;
+            bool used;
+        };
+        const Case cases[] = {
+            { 896, 600, 160, 120, false }, // 4:3 thumbnail of a 3:2 photo: 11 % out of shape
+            { 600, 896, 120, 160, false },
+            { 640, 480, 160, 120, true },
+            { 900, 600, 160, 107, true }, // 106.7 rounded
+            { 900, 600, 160, 106, true },
+            { 900, 600, 160, 104, true }, // a side rounded to whole blocks of 8
+            { 900, 600, 160, 100, false },
+        };
+        TempDir dir;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " with "
+                                            << c.thumbnailWidth << "x" << c.thumbnailHeight);
+            JpegOptions options;
+            options.width = c.width;
+            options.height = c.height;
+            options.thumbnailWidth = c.thumbnailWidth;
+            options.thumbnailHeight = c.thumbnailHeight;
+            auto source = ImageSource::open(makeJpeg(dir.file("shape.jpg"), options));
+            ASSERT_TRUE(source);
+            DecodeOptions decode;
+            decode.maxPixelSize = 160;
+            decode.useEmbeddedThumbnail = true;
+            const Image image = source->decode(decode);
+            ASSERT_FALSE(image.isNull());
+            if (c.used) {
+                EXPECT_EQ(image.width(), c.thumbnailWidth);
+                EXPECT_EQ(image.height(), c.thumbnailHeight);
+                EXPECT_TRUE(isMagenta(image));
+            } else {
+                // The photo's shape.
+                const bool wide = c.width >= c.height;
+                EXPECT_EQ(image.width(), wide ? 160 : std::lround(160.0 * c.width / c.height));
+                EXPECT_EQ(image.height(), wide ? std::lround(160.0 * c.height / c.width) : 160);
+                EXPECT_TRUE(showsPattern(image, 20));
+            }
+        }
     }
 
     TEST(EmbeddedThumbnail, AnEmbeddedPictureWithoutAProfileTakesTheMainOne)

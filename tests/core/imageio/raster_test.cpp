@@ -53,32 +53,48 @@ namespace {
         }
     }
 
-    TEST(RowReducer, BlocksAverageAndRowsMayComeBottomUp)
+    TEST(RowReducer, MakesWhatOneAreaReductionOfTheWholePictureMakes)
     {
-        // 5 × 3 in blocks of 2: the right column and the bottom row are partial blocks.
-        const int values[3][5]
-            = { { 10, 30, 50, 70, 90 }, { 20, 40, 60, 80, 100 }, { 200, 200, 0, 0, 255 } };
-        for (bool bottomUp : { false, true }) {
-            SCOPED_TRACE(bottomUp);
-            auto reducer = RowReducer::make(5, 3, 2, false, false);
-            ASSERT_TRUE(reducer);
-            for (int i = 0; i < 3; ++i) {
-                const int y = bottomUp ? 2 - i : i;
-                std::vector<uint8_t> row;
-                for (int x = 0; x < 5; ++x)
-                    row.insert(row.end(), { uint8_t(values[y][x]), 0, 0, 255 });
-                reducer->addRow(y, row.data());
+        // Sizes just above a whole multiple (a partial last block), odd ratios, the same size.
+        const int sizes[][4] = { { 5, 3, 3, 2 }, { 13, 7, 4, 3 }, { 61, 41, 30, 20 },
+            { 8, 8, 8, 8 }, { 9, 40, 2, 9 },
+            { 20000, 450, 40, 1 } }; // so many rows to one that sums are kept, not rows
+        for (const auto& size : sizes) {
+            const int w = size[0], h = size[1], ow = size[2], oh = size[3];
+            std::vector<uint8_t> in(size_t(w) * h * 4);
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = uint8_t(i % 4 == 3 ? 255 : (i * 7919) % 251);
+            const std::vector<uint8_t> want = ow == w && oh == h ? in : resample(in, w, h, ow, oh);
+            for (bool bottomUp : { false, true }) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << (bottomUp ? " bottom-up" : ""));
+                auto reducer = RowReducer::make(w, h, ow, oh, false, false);
+                ASSERT_TRUE(reducer);
+                for (int i = 0; i < h; ++i) {
+                    const int y = bottomUp ? h - 1 - i : i;
+                    reducer->addRow(y, in.data() + size_t(y) * w * 4);
+                }
+                const Raster out = reducer->finish();
+                ASSERT_EQ(out.width, ow);
+                ASSERT_EQ(out.height, oh);
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), out.pixels.begin()));
             }
-            const Raster out = reducer->finish();
-            ASSERT_EQ(out.width, 3);
-            ASSERT_EQ(out.height, 2);
-            const int want[2][3] = { { 25, 65, 95 }, { 200, 0, 255 } };
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x)
-                    EXPECT_EQ(out.row(y)[x * 4], want[y][x]) << x << "," << y;
         }
+        // Straight alpha is multiplied in before the reduction, as for a whole picture.
+        std::vector<uint8_t> in(16 * 4, 0);
+        for (int p = 0; p < 16; ++p) {
+            in[size_t(p) * 4 + 0] = 255;
+            in[size_t(p) * 4 + 3] = p % 2 ? 255 : 0;
+        }
+        auto alpha = RowReducer::make(4, 4, 2, 2, true, false);
+        for (int y = 0; y < 4; ++y)
+            alpha->addRow(y, in.data() + size_t(y) * 16);
+        const Raster reduced = alpha->finish();
+        ASSERT_EQ(reduced.width, 2);
+        EXPECT_TRUE(reduced.premultiplied);
+        EXPECT_NEAR(reduced.row(0)[0], 128, 1); // red only where opaque
+        EXPECT_NEAR(reduced.row(0)[3], 128, 1);
         // A row short: no picture.
-        auto reducer = RowReducer::make(4, 4, 2, false, false);
+        auto reducer = RowReducer::make(4, 4, 2, 2, false, false);
         std::vector<uint8_t> row(16, 255);
         for (int y = 0; y < 3; ++y)
             reducer->addRow(y, row.data());
