@@ -146,17 +146,20 @@ bool CatalogStore::adoptLegacyCatalog(const std::string& legacyFileURL, const st
 void CatalogStore::setAsideUnreadableFile()
 {
     try {
-        files::setAside(m_fileURL);
+        m_unreadableFileKeptAt = files::setAside(m_fileURL);
         m_unreadableFileInPlace = false;
     } catch (const std::exception&) {
+        m_unreadableFileKeptAt = m_fileURL;
         m_unreadableFileInPlace = true;
     }
 }
 
 CatalogSnapshot CatalogStore::loadSnapshot()
 {
+    m_unreadableFileKeptAt.reset();
     if (m_fileURL.empty())
         return {};
+    files::removeAbandonedTemporaries(m_fileURL);
 
     std::optional<std::string> bytes;
     try {

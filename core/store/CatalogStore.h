@@ -28,7 +28,17 @@ public:
     /// file that exists but cannot be read is moved aside with its bytes unchanged and gives
     /// empty content; when it cannot even be moved, it stays in place and the next save tries
     /// again instead of overwriting it.
+    /// Before reading, it removes the temporary files that interrupted saves left beside the
+    /// file (files::removeAbandonedTemporaries).
     CatalogSnapshot loadSnapshot();
+
+    /// Where the file that the last loadSnapshot() could not read is kept: its new name, or
+    /// fileURL() when it could not be moved; nullopt when the last load read the file (or found
+    /// none).
+    const std::optional<std::string>& unreadableFileKeptAt() const
+    {
+        return m_unreadableFileKeptAt;
+    }
 
     /// Replaces the file with the snapshot: only edits with a change, hidden ids sorted, pretty
     /// printed with sorted keys. Never creates the folder. Throws EncodeError (a number that is
@@ -51,6 +61,7 @@ private:
 
     std::string m_fileURL;
     bool m_unreadableFileInPlace = false;
+    std::optional<std::string> m_unreadableFileKeptAt;
 };
 
 } // namespace norvane
