@@ -6,6 +6,7 @@
 #include "Norvane/model/ModelRuntime.h"
 
 #include "platform/Files.h"
+#include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "store/CatalogStore.h"
 
@@ -68,7 +69,8 @@ struct ScratchFolder {
     std::string path;
 };
 
-/// The model's runtime without an event loop: hops queue until the benchmark runs them.
+/// The model's runtime without an event loop: hops queue until the benchmark runs them; saves
+/// run on a thread of their own, as in the application.
 class QueuedRuntime final : public ModelRuntime {
 public:
     void postToMain(std::function<void()> function) override
@@ -76,9 +78,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_main.push_back(std::move(function));
     }
-    void runInBackground(Lane, std::function<void()> function) override
+    void runInBackground(Lane lane, std::function<void()> function) override
     {
-        std::thread(std::move(function)).join();
+        if (lane == Lane::saving)
+            m_saving.add(std::move(function));
+        else
+            std::thread(std::move(function)).join();
     }
     TimerID startTimer(std::chrono::milliseconds, std::function<void()>) override
     {
@@ -106,6 +111,7 @@ private:
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_main;
     TimerID m_timers = 0;
+    OperationQueue m_saving { "bench-saving", 1 };
 };
 
 /// One mark of the current photo, toggled between picked and rejected, with this many edits in
@@ -170,6 +176,29 @@ void BM_CatalogFullSave(benchmark::State& state)
         files::stat(scratch.path + "/catalog.json").value_or(files::FileStat {}).size);
 }
 BENCHMARK(BM_CatalogFullSave)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+namespace {
+
+/// What the main thread pays to hand a save over: one copy of the edits and hidden ids.
+void BM_CatalogSnapshotCopy(benchmark::State& state)
+{
+    const CatalogSnapshot snapshot = storedEdits(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CatalogSnapshot copy = snapshot;
+        benchmark::DoNotOptimize(copy);
+        state.PauseTiming();
+        copy = CatalogSnapshot(); // freed on the writer thread in the application
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CatalogSnapshotCopy)
     ->Arg(1000)
     ->Arg(5000)
     ->Arg(20000)
