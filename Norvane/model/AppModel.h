@@ -722,6 +722,9 @@ private:
 
     // Stores.
     std::unique_ptr<CatalogWriter> m_catalogWriter;
+    /// What the catalog writer was last given, so that a save hands over only what changed.
+    std::unordered_map<std::string, PhotoEdit> m_submittedEdits;
+    std::unordered_set<std::string> m_submittedHiddenPhotoIDs;
     /// The newest save whose result was applied; older results that arrive later are dropped.
     uint64_t m_catalogResultGeneration = 0;
     PresetStore m_presetStore;

@@ -3,13 +3,16 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace norvane {
 
 struct CatalogWriter::State {
-    explicit State(CatalogStore catalogStore, Schedule scheduleJob, Completion onWritten)
+    State(CatalogStore catalogStore, CatalogSnapshot written, Schedule scheduleJob,
+        Completion onWritten)
         : store(std::move(catalogStore))
+        , current(std::move(written))
         , schedule(std::move(scheduleJob))
         , completion(std::move(onWritten))
     {
@@ -19,27 +22,65 @@ struct CatalogWriter::State {
     std::condition_variable idle;
     /// Used only by the thread that set `writing`.
     CatalogStore store;
+    /// The state the next write saves; used only by the thread that set `writing`.
+    CatalogSnapshot current;
     Schedule schedule;
     Completion completion;
-    std::optional<CatalogSnapshot> pending;
+    // What waits: a whole state, then the changes made after it.
+    bool hasPending = false;
+    std::optional<CatalogSnapshot> pendingWhole;
+    std::unordered_map<std::string, std::optional<PhotoEdit>> pendingEdits;
+    std::optional<std::unordered_set<std::string>> pendingHidden;
     uint64_t pendingGeneration = 0;
     uint64_t submitted = 0;
     bool writing = false;
     bool jobQueued = false;
     bool closed = false;
 
-    /// Writes the waiting snapshot on this thread. Called with the lock held, a snapshot
-    /// waiting and no write under way; returns with the lock held.
+    void addWhole(CatalogSnapshot snapshot)
+    {
+        pendingWhole = std::move(snapshot);
+        pendingEdits.clear();
+        pendingHidden.reset();
+        hasPending = true;
+    }
+
+    void addChange(Change change)
+    {
+        for (auto& [id, edit] : change.edits)
+            pendingEdits.insert_or_assign(std::move(id), std::move(edit));
+        if (change.hiddenPhotoIDs)
+            pendingHidden = std::move(change.hiddenPhotoIDs);
+        hasPending = true;
+    }
+
+    /// Writes what waits, on this thread. Called with the lock held, something waiting and no
+    /// write under way; returns with the lock held.
     void writePending(std::unique_lock<std::mutex>& lock)
     {
-        CatalogSnapshot snapshot = std::move(*pending);
-        pending.reset();
+        std::optional<CatalogSnapshot> whole = std::move(pendingWhole);
+        std::unordered_map<std::string, std::optional<PhotoEdit>> edits = std::move(pendingEdits);
+        std::optional<std::unordered_set<std::string>> hidden = std::move(pendingHidden);
+        pendingWhole.reset();
+        pendingEdits.clear();
+        pendingHidden.reset();
+        hasPending = false;
         Result result { pendingGeneration, std::nullopt };
         writing = true;
         Completion report = completion;
         lock.unlock();
+        if (whole)
+            current = std::move(*whole);
+        for (auto& [id, edit] : edits) {
+            if (edit)
+                current.edits.insert_or_assign(id, std::move(*edit));
+            else
+                current.edits.erase(id);
+        }
+        if (hidden)
+            current.hiddenPhotoIDs = std::move(*hidden);
         try {
-            store.saveSnapshot(snapshot);
+            store.saveSnapshot(current);
         } catch (const std::exception& error) {
             result.error = error.what();
         } catch (...) {
@@ -50,7 +91,7 @@ struct CatalogWriter::State {
         // The copies go before the write counts as done: close() waits for that, then drops
         // what the completion holds.
         report = nullptr;
-        snapshot = CatalogSnapshot();
+        whole.reset();
         lock.lock();
         writing = false;
         idle.notify_all();
@@ -60,14 +101,45 @@ struct CatalogWriter::State {
     {
         std::unique_lock lock(state->mutex);
         state->jobQueued = false;
-        // Snapshots that arrive during a write are taken by this same job, newest only.
-        while (!state->closed && state->pending && !state->writing)
+        // What arrives during a write is taken by this same job, merged.
+        while (!state->closed && state->hasPending && !state->writing)
             state->writePending(lock);
+    }
+
+    /// Counts a submit whose content is already added; writes it or makes sure a job will.
+    static uint64_t afterAdding(
+        const std::shared_ptr<State>& state, std::unique_lock<std::mutex>& lock)
+    {
+        const uint64_t generation = ++state->submitted;
+        state->pendingGeneration = generation;
+        if (state->closed) {
+            state->idle.wait(lock, [&] { return !state->writing; });
+            state->writePending(lock);
+            return generation;
+        }
+        if (state->writing || state->jobQueued)
+            return generation; // the job under way or waiting takes it
+        state->jobQueued = true;
+        Schedule schedule = state->schedule;
+        lock.unlock();
+        try {
+            schedule([weak = std::weak_ptr<State>(state)] {
+                if (std::shared_ptr<State> alive = weak.lock())
+                    runJob(alive);
+            });
+        } catch (...) {
+            // No thread for it: the change waits for the next submit or flush().
+            lock.lock();
+            state->jobQueued = false;
+        }
+        return generation;
     }
 };
 
-CatalogWriter::CatalogWriter(CatalogStore store, Schedule schedule, Completion completion)
-    : m_state(std::make_shared<State>(std::move(store), std::move(schedule), std::move(completion)))
+CatalogWriter::CatalogWriter(
+    CatalogStore store, CatalogSnapshot current, Schedule schedule, Completion completion)
+    : m_state(std::make_shared<State>(
+        std::move(store), std::move(current), std::move(schedule), std::move(completion)))
 {
 }
 
@@ -75,32 +147,16 @@ CatalogWriter::~CatalogWriter() { close(); }
 
 uint64_t CatalogWriter::submit(CatalogSnapshot snapshot)
 {
-    State& state = *m_state;
-    std::unique_lock lock(state.mutex);
-    const uint64_t generation = ++state.submitted;
-    state.pending = std::move(snapshot);
-    state.pendingGeneration = generation;
-    if (state.closed) {
-        state.idle.wait(lock, [&] { return !state.writing; });
-        state.writePending(lock);
-        return generation;
-    }
-    if (state.writing || state.jobQueued)
-        return generation; // the job under way or waiting takes it
-    state.jobQueued = true;
-    Schedule schedule = state.schedule;
-    lock.unlock();
-    try {
-        schedule([weak = std::weak_ptr<State>(m_state)] {
-            if (std::shared_ptr<State> alive = weak.lock())
-                State::runJob(alive);
-        });
-    } catch (...) {
-        // No thread for it: the snapshot waits for the next submit or flush().
-        lock.lock();
-        state.jobQueued = false;
-    }
-    return generation;
+    std::unique_lock lock(m_state->mutex);
+    m_state->addWhole(std::move(snapshot));
+    return State::afterAdding(m_state, lock);
+}
+
+uint64_t CatalogWriter::submit(Change change)
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->addChange(std::move(change));
+    return State::afterAdding(m_state, lock);
 }
 
 void CatalogWriter::flush()
@@ -110,7 +166,7 @@ void CatalogWriter::flush()
     for (;;) {
         if (state.writing)
             state.idle.wait(lock);
-        else if (state.pending)
+        else if (state.hasPending)
             state.writePending(lock);
         else
             return;

@@ -29,7 +29,7 @@ namespace {
     struct HeldWriter {
         explicit HeldWriter(const std::string& path)
             : writer(
-                CatalogStore(path),
+                CatalogStore(path), CatalogSnapshot(),
                 [this](std::function<void()> job) {
                     std::lock_guard lock(mutex);
                     jobs.push_back(std::move(job));
@@ -89,6 +89,38 @@ namespace {
         // Once the job is done, the next snapshot gets a job of its own.
         held.writer.submit(marked(4));
         EXPECT_EQ(held.queued(), 1u);
+    }
+
+    TEST(CatalogWriter, ChangesMergeAndApplyToTheWholeStateItHolds)
+    {
+        test::TempDir dir;
+        const std::string path = dir.file("catalog.json");
+        HeldWriter held(path);
+        held.writer.submit(marked(3));
+        held.runJobElsewhere();
+
+        PhotoEdit brighter;
+        brighter.exposure = 0.5;
+        const auto id = [](int i) { return "/photos/" + std::to_string(i) + ".jpg"; };
+        held.writer.submit(CatalogWriter::Change { { { id(0), std::nullopt }, { id(7), brighter } },
+            std::unordered_set<std::string> { "/photos/hidden.jpg" } });
+        held.writer.submit(
+            CatalogWriter::Change { { { id(7), std::nullopt }, { id(1), brighter } }, {} });
+        EXPECT_EQ(held.queued(), 1u);
+        held.runJobElsewhere();
+
+        CatalogSnapshot expected = marked(3);
+        expected.edits.erase(id(0));
+        expected.edits[id(1)] = brighter;
+        expected.hiddenPhotoIDs = { "/photos/hidden.jpg" };
+        EXPECT_EQ(CatalogStore(path).loadSnapshot(), expected);
+
+        // An empty change still writes the file whole.
+        files::removeFile(path);
+        held.writer.submit(CatalogWriter::Change {});
+        held.runJobElsewhere();
+        EXPECT_EQ(CatalogStore(path).loadSnapshot(), expected);
+        EXPECT_EQ(held.results.back().generation, 4u);
     }
 
     TEST(CatalogWriter, FlushWritesWhatWaitsOnTheCallingThreadAndLeavesTheJobNothing)
@@ -168,7 +200,7 @@ namespace {
         std::vector<std::thread> threads;
         {
             CatalogWriter writer(
-                CatalogStore(path),
+                CatalogStore(path), CatalogSnapshot(),
                 [&](std::function<void()> job) {
                     std::lock_guard lock(mutex);
                     threads.emplace_back(std::move(job));
