@@ -74,6 +74,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     m_hiddenPhotoIDs = std::move(catalog.hiddenPhotoIDs);
     const std::optional<std::string> unreadableCatalog = catalogStore.unreadableFileKeptAt();
     m_submittedEdits = m_edits;
+    m_undoBase = m_edits;
     m_submittedHiddenPhotoIDs = m_hiddenPhotoIDs;
     m_catalogWriter = std::make_unique<CatalogWriter>(
         std::move(catalogStore), CatalogSnapshot { m_edits, m_hiddenPhotoIDs },

@@ -586,6 +586,9 @@ private:
     void applyToEdits(const std::unordered_set<std::string>& targets,
         const std::function<void(PhotoEdit&)>& change);
     bool keysBlocked() const;
+    /// After the newest undo step went: the undo base becomes the edits before the step now on
+    /// top.
+    void stepUndoBaseBack();
 
     // Preview.
     /// What one frame of the render loop works on, taken on the main thread.
@@ -640,6 +643,8 @@ private:
     std::optional<PhotoEdit> m_copiedEdit;
     std::optional<std::string> m_catalogErrorMessage;
     UndoStack m_undoStack;
+    /// The edits before the newest undo step (UndoSnapshot).
+    std::unordered_map<std::string, PhotoEdit> m_undoBase;
     SingleShotTimer m_saveTimer;
 
     // Window modes and settings.
