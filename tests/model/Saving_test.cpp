@@ -104,7 +104,7 @@ namespace {
             ASSERT_TRUE(m.alert());
             EXPECT_EQ(m.alert()->title, title);
             // The message names the file the bytes were kept in.
-            const std::string& message = m.alert()->message;
+            const std::string message = m.alert()->message;
             const std::size_t start = message.find(catalogPath() + ".unreadable-");
             ASSERT_NE(start, std::string::npos) << message;
             std::size_t end = start;
