@@ -206,3 +206,33 @@ BENCHMARK(BM_CatalogSnapshotCopy)
     ->UseRealTime();
 
 } // namespace
+
+namespace {
+
+/// A save as the background writer makes it while marking: one edit changed since the last
+/// save, the texts of the others reused.
+void BM_CatalogSaveOfOneChange(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    ScratchFolder scratch;
+    CatalogSnapshot snapshot = storedEdits(count);
+    CatalogStore store(scratch.path + "/catalog.json");
+    CatalogStore::EncodedEdits encoded;
+    store.saveSnapshot(snapshot, encoded);
+    const std::string id = snapshot.edits.begin()->first;
+    bool picked = false;
+    for (auto _ : state) {
+        picked = !picked;
+        snapshot.edits[id].status = picked ? PhotoStatus::picked : PhotoStatus::rejected;
+        encoded.erase(id);
+        store.saveSnapshot(snapshot, encoded);
+    }
+}
+BENCHMARK(BM_CatalogSaveOfOneChange)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

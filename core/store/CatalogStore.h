@@ -45,6 +45,13 @@ public:
     /// not finite, a name that is not UTF-8) or FileError; the previous file then stays whole.
     void saveSnapshot(const CatalogSnapshot& snapshot);
 
+    /// The encoded text of edits, by photo id, kept between saves so that a save encodes only
+    /// the edits that changed. Whoever keeps one erases the ids whose edit changed before the
+    /// next save.
+    using EncodedEdits = std::unordered_map<std::string, std::string>;
+    /// saveSnapshot(), reusing and filling `encoded`; the file is the same byte for byte.
+    void saveSnapshot(const CatalogSnapshot& snapshot, EncodedEdits& encoded);
+
     /// The edits of loadSnapshot().
     std::unordered_map<std::string, PhotoEdit> load();
     /// Saves the edits with the hidden ids currently in the file. Throws as saveSnapshot.

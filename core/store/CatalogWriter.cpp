@@ -22,8 +22,10 @@ struct CatalogWriter::State {
     std::condition_variable idle;
     /// Used only by the thread that set `writing`.
     CatalogStore store;
-    /// The state the next write saves; used only by the thread that set `writing`.
+    /// The state the next write saves, and the encoded text of its edits; used only by the
+    /// thread that set `writing`.
     CatalogSnapshot current;
+    CatalogStore::EncodedEdits encoded;
     Schedule schedule;
     Completion completion;
     // What waits: a whole state, then the changes made after it.
@@ -69,9 +71,12 @@ struct CatalogWriter::State {
         writing = true;
         Completion report = completion;
         lock.unlock();
-        if (whole)
+        if (whole) {
             current = std::move(*whole);
+            encoded.clear();
+        }
         for (auto& [id, edit] : edits) {
+            encoded.erase(id);
             if (edit)
                 current.edits.insert_or_assign(id, std::move(*edit));
             else
@@ -80,7 +85,7 @@ struct CatalogWriter::State {
         if (hidden)
             current.hiddenPhotoIDs = std::move(*hidden);
         try {
-            store.saveSnapshot(current);
+            store.saveSnapshot(current, encoded);
         } catch (const std::exception& error) {
             result.error = error.what();
         } catch (...) {
