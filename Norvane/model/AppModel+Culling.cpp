@@ -172,16 +172,24 @@ void AppModel::setStatus(PhotoStatus status)
     pushUndo(false);
     const std::optional<std::size_t> oldPosition = indexOf(filteredPhotos(), m_selectedPhotoID);
 
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
+    // In place: a copy of every edit would cost a mark tens of milliseconds in a large catalog.
+    bool changed = false;
     for (const std::string& id : targets) {
         PhotoEdit marked = edit(id);
         marked.status = status;
-        if (marked.hasAnyChange())
-            edits[id] = marked;
-        else
-            edits.erase(id);
+        if (!marked.hasAnyChange()) {
+            changed = m_edits.erase(id) > 0 || changed;
+            continue;
+        }
+        auto [entry, inserted] = m_edits.try_emplace(id, marked);
+        if (!inserted && !(entry->second == marked)) {
+            entry->second = marked;
+            changed = true;
+        }
+        changed = changed || inserted;
     }
-    setEdits(std::move(edits));
+    if (changed)
+        emit editsChanged();
     saveNow();
 
     const std::vector<PhotoItem> visible = filteredPhotos();

@@ -25,6 +25,48 @@ namespace {
         return true;
     }
 
+    using EditMap = std::unordered_map<std::string, PhotoEdit>;
+    using EditsBefore = std::unordered_map<std::string, std::optional<PhotoEdit>>;
+
+    /// Makes `edits` equal to `target` in place, entry by entry; returns what `edits` held before
+    /// for every entry that changed.
+    EditsBefore updateToward(EditMap& edits, const EditMap& target)
+    {
+        EditsBefore before;
+        for (const auto& [id, edit] : target) {
+            auto [entry, inserted] = edits.try_emplace(id, edit);
+            if (inserted) {
+                before.emplace(id, std::nullopt);
+            } else if (!(entry->second == edit)) {
+                before.emplace(id, std::move(entry->second));
+                entry->second = edit;
+            }
+        }
+        // Every id of the target is in `edits` now, so equal sizes mean equal key sets.
+        if (edits.size() != target.size()) {
+            for (auto entry = edits.begin(); entry != edits.end();) {
+                if (target.contains(entry->first)) {
+                    ++entry;
+                    continue;
+                }
+                before.emplace(entry->first, std::move(entry->second));
+                entry = edits.erase(entry);
+            }
+        }
+        return before;
+    }
+
+    void apply(EditMap& edits, EditsBefore& changes)
+    {
+        for (auto& [id, edit] : changes) {
+            if (edit)
+                edits.insert_or_assign(id, std::move(*edit));
+            else
+                edits.erase(id);
+        }
+        changes.clear();
+    }
+
 } // namespace
 
 void AppModel::updateEdit(
@@ -183,8 +225,12 @@ void AppModel::setHSLValue(
 
 void AppModel::pushUndo(bool includePhotos)
 {
+    // The base moves on to the edits of now; what it held goes to the step below, which needs
+    // it to step back.
+    EditsBefore before = updateToward(m_undoBase, m_edits);
+    if (UndoSnapshot* previous = m_undoStack.top())
+        previous->editsBefore = std::move(before);
     UndoSnapshot snapshot;
-    snapshot.edits = m_edits;
     snapshot.hiddenPhotoIDs = m_hiddenPhotoIDs;
     snapshot.selectedPhotoID = m_selectedPhotoID;
     snapshot.selectedPhotoIDs = m_selectedPhotoIDs;
@@ -198,9 +244,17 @@ void AppModel::pushUndo(bool includePhotos)
 void AppModel::endUndoGroup()
 {
     const UndoSnapshot* top = m_undoStack.top();
-    if (top && !top->photos && top->edits == m_edits && top->hiddenPhotoIDs == m_hiddenPhotoIDs)
+    if (top && !top->photos && m_undoBase == m_edits && top->hiddenPhotoIDs == m_hiddenPhotoIDs) {
         m_undoStack.dropTop();
+        stepUndoBaseBack();
+    }
     saveNow();
+}
+
+void AppModel::stepUndoBaseBack()
+{
+    if (UndoSnapshot* top = m_undoStack.top())
+        apply(m_undoBase, top->editsBefore);
 }
 
 void AppModel::undoLastChange()
@@ -213,7 +267,9 @@ void AppModel::undoLastChange()
         assign(m_photos, std::move(*snapshot->photos), &AppModel::photosChanged);
     if (snapshot->luminance)
         assign(m_luminance, std::move(*snapshot->luminance), &AppModel::luminanceChanged);
-    setEdits(std::move(snapshot->edits));
+    if (!updateToward(m_edits, m_undoBase).empty())
+        emit editsChanged();
+    stepUndoBaseBack();
     m_hiddenPhotoIDs = std::move(snapshot->hiddenPhotoIDs);
 
     const std::vector<PhotoItem> visible = filteredPhotos();

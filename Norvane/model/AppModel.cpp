@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace norvane {
 
@@ -59,7 +60,6 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     , m_saveTimer(m_runtime)
     , m_previewFrameTimer(m_runtime)
     , m_toastTimer(m_runtime)
-    , m_catalogStore(environment.stores.catalog)
     , m_presetStore(environment.stores.presets)
     , m_luminanceStore(environment.stores.luminance)
 {
@@ -69,9 +69,29 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 
     applyStoredSettings();
 
-    CatalogSnapshot catalog = m_catalogStore.loadSnapshot();
+    CatalogStore catalogStore(environment.stores.catalog);
+    CatalogSnapshot catalog = catalogStore.loadSnapshot();
     m_edits = std::move(catalog.edits);
     m_hiddenPhotoIDs = std::move(catalog.hiddenPhotoIDs);
+    const std::optional<std::string> unreadableCatalog = catalogStore.unreadableFileKeptAt();
+    m_submittedEdits = m_edits;
+    m_undoBase = m_edits;
+    m_submittedHiddenPhotoIDs = m_hiddenPhotoIDs;
+    m_catalogWriter = std::make_unique<CatalogWriter>(
+        std::move(catalogStore), CatalogSnapshot { m_edits, m_hiddenPhotoIDs },
+        [runtime = m_runtime](std::function<void()> job) {
+            runtime->runInBackground(ModelRuntime::Lane::saving, std::move(job));
+        },
+        [runtime = m_runtime, model = QPointer<AppModel>(this),
+            mainThread = std::this_thread::get_id()](const CatalogWriter::Result& result) {
+            // A flush writes on the main thread and reports at once; the saving lane hops.
+            if (std::this_thread::get_id() == mainThread) {
+                if (AppModel* self = model.data())
+                    self->finishCatalogSave(result);
+                return;
+            }
+            hop(runtime, model, [result](AppModel& self) { self.finishCatalogSave(result); });
+        });
 
     m_recentFolders = loadRecentFolders();
     m_extraPhotoPaths = loadExtraPhotoPaths();
@@ -82,12 +102,15 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 
     m_luminanceCache = m_luminanceStore.load();
 
+    if (unreadableCatalog)
+        reportUnreadableCatalog(*unreadableCatalog);
     openStartFolder();
 }
 
 AppModel::~AppModel()
 {
     flushPendingSave();
+    m_catalogWriter->close();
     m_folderScan.supersede();
     m_pixelCountTask.supersede();
     m_analysisTask.supersede();
@@ -303,21 +326,63 @@ void AppModel::showToast(const std::string& message)
 
 void AppModel::saveNow()
 {
-    try {
-        m_catalogStore.saveSnapshot(CatalogSnapshot { m_edits, m_hiddenPhotoIDs });
-        assign(m_catalogErrorMessage, std::nullopt, &AppModel::catalogErrorMessageChanged);
-    } catch (const std::exception& error) {
-        assign(m_catalogErrorMessage, L10n::format("保存编辑记录失败：%@", { errorMessage(error) }),
-            &AppModel::catalogErrorMessageChanged);
+    // Only what changed is handed over: a copy of every edit would cost the main thread more
+    // than a mark is allowed (tens of milliseconds at 20,000 edits), and the encoding and
+    // writing of the whole file take far longer still.
+    CatalogWriter::Change change;
+    for (const auto& [id, edit] : m_edits) {
+        auto [submitted, inserted] = m_submittedEdits.try_emplace(id, edit);
+        if (!inserted) {
+            if (submitted->second == edit)
+                continue;
+            submitted->second = edit;
+        }
+        change.edits.emplace_back(id, edit);
     }
+    // Every current id is among the submitted ones now, so equal sizes mean equal key sets.
+    if (m_submittedEdits.size() != m_edits.size()) {
+        for (auto it = m_submittedEdits.begin(); it != m_submittedEdits.end();) {
+            if (m_edits.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            change.edits.emplace_back(it->first, std::nullopt);
+            it = m_submittedEdits.erase(it);
+        }
+    }
+    if (m_hiddenPhotoIDs != m_submittedHiddenPhotoIDs) {
+        m_submittedHiddenPhotoIDs = m_hiddenPhotoIDs;
+        change.hiddenPhotoIDs = m_hiddenPhotoIDs;
+    }
+    m_catalogWriter->submit(std::move(change));
+}
+
+void AppModel::finishCatalogSave(const CatalogWriter::Result& result)
+{
+    if (result.generation <= m_catalogResultGeneration)
+        return;
+    m_catalogResultGeneration = result.generation;
+    if (result.error)
+        assign(m_catalogErrorMessage, L10n::format("保存编辑记录失败：%@", { *result.error }),
+            &AppModel::catalogErrorMessageChanged);
+    else
+        assign(m_catalogErrorMessage, std::nullopt, &AppModel::catalogErrorMessageChanged);
 }
 
 void AppModel::flushPendingSave()
 {
-    if (!m_saveTimer.isPending())
-        return;
-    m_saveTimer.cancel();
-    saveNow();
+    if (m_saveTimer.isPending()) {
+        m_saveTimer.cancel();
+        saveNow();
+    }
+    m_catalogWriter->flush();
+}
+
+void AppModel::reportUnreadableCatalog(const std::string& keptAt)
+{
+    setAlert(AppAlert(L10n::t("无法读取编辑记录"),
+        L10n::format(
+            "编辑记录文件无法读取，已原样保留在「%@」。本次从空白的编辑记录开始。", { keptAt })));
 }
 
 } // namespace norvane

@@ -29,6 +29,7 @@
 #include "presets/PresetLibrary.h"
 #include "presets/PresetStore.h"
 #include "store/CatalogStore.h"
+#include "store/CatalogWriter.h"
 #include "store/LuminanceEntry.h"
 #include "store/LuminanceStore.h"
 
@@ -285,11 +286,14 @@ public:
 
     /// Shows a transient message for toastDuration; a newer message restarts the period.
     void showToast(const std::string& message);
-    /// Writes the catalog (edits and hidden photos) at once; a failure goes to
-    /// catalogErrorMessage(). Leaves a pending delayed save pending.
+    /// Saves the catalog (edits and hidden photos) now: the state is copied here and written on
+    /// the saving lane, where a newer save replaces one that has not started. The result comes
+    /// back to the main thread: a failure goes to catalogErrorMessage(), a success clears it.
+    /// Leaves a pending delayed save pending.
     void saveNow();
-    /// Writes a pending delayed save at once. The application calls it when it is about to quit,
-    /// so that the last moments of slider work are not lost.
+    /// Writes a pending delayed save at once and returns when every save is on disk. The
+    /// application calls it when it is about to quit, so that the last moments of work are not
+    /// lost.
     void flushPendingSave();
 
     // Folders and the lightbox.
@@ -571,6 +575,11 @@ private:
     void finishExport(const ExportReport& report, const std::string& destination);
     double activeExportElapsed(Date now) const;
 
+    // Saving.
+    void finishCatalogSave(const CatalogWriter::Result& result);
+    /// Tells, in one alert, that the catalog could not be read and where it was kept.
+    void reportUnreadableCatalog(const std::string& keptAt);
+
     // Editing.
     void scheduleSave();
     /// Changes the edit of every listed target on a copy of the edits; when any changed, one
@@ -578,6 +587,9 @@ private:
     void applyToEdits(const std::unordered_set<std::string>& targets,
         const std::function<void(PhotoEdit&)>& change);
     bool keysBlocked() const;
+    /// After the newest undo step went: the undo base becomes the edits before the step now on
+    /// top.
+    void stepUndoBaseBack();
 
     // Preview.
     /// What one frame of the render loop works on, taken on the main thread.
@@ -632,6 +644,8 @@ private:
     std::optional<PhotoEdit> m_copiedEdit;
     std::optional<std::string> m_catalogErrorMessage;
     UndoStack m_undoStack;
+    /// The edits before the newest undo step (UndoSnapshot).
+    std::unordered_map<std::string, PhotoEdit> m_undoBase;
     SingleShotTimer m_saveTimer;
 
     // Window modes and settings.
@@ -713,7 +727,12 @@ private:
     std::optional<Uuid> m_preferredPresetFolderID;
 
     // Stores.
-    CatalogStore m_catalogStore;
+    std::unique_ptr<CatalogWriter> m_catalogWriter;
+    /// What the catalog writer was last given, so that a save hands over only what changed.
+    std::unordered_map<std::string, PhotoEdit> m_submittedEdits;
+    std::unordered_set<std::string> m_submittedHiddenPhotoIDs;
+    /// The newest save whose result was applied; older results that arrive later are dropped.
+    uint64_t m_catalogResultGeneration = 0;
     PresetStore m_presetStore;
     LuminanceStore m_luminanceStore;
 

@@ -15,8 +15,10 @@ namespace norvane {
 class ModelRuntime {
 public:
     /// Where a background job runs: its own thread (long jobs that must not occupy the shared
-    /// pool, such as a folder scan) or the shared pool (short jobs).
-    enum class Lane { dedicatedThread, pool };
+    /// pool, such as a folder scan), the shared pool (short jobs), or the one saving thread, which
+    /// runs its jobs one after another in the order given (writes of the user's files, which a
+    /// busy pool must not hold up).
+    enum class Lane { dedicatedThread, pool, saving };
 
     using TimerID = uint64_t;
 

@@ -30,6 +30,10 @@ void QtModelRuntime::runInBackground(Lane lane, std::function<void()> function)
         std::thread(std::move(function)).detach();
         return;
     }
+    if (lane == Lane::saving) {
+        m_saving.add(std::move(function));
+        return;
+    }
     QThreadPool::globalInstance()->start(std::move(function));
 }
 

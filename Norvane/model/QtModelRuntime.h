@@ -2,6 +2,8 @@
 
 #include "ModelRuntime.h"
 
+#include "platform/OperationQueue.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <unordered_map>
@@ -9,9 +11,11 @@
 namespace norvane {
 
 /// The runtime of the running application: hops through the Qt event loop of the application
-/// object, background jobs on their own std::thread or on the global QThreadPool, QTimer timers.
-/// Make it on the main thread after the QCoreApplication. postToMain() and runInBackground() may
-/// be called from any thread; the timer calls only from the main thread.
+/// object, background jobs on their own std::thread, on the global QThreadPool or on the saving
+/// thread, QTimer timers. Make it on the main thread after the QCoreApplication. postToMain() and
+/// runInBackground() may be called from any thread; the timer calls only from the main thread.
+/// The destructor joins the saving thread after its queued jobs (the model has flushed its saves
+/// by then, so they find nothing to do).
 class QtModelRuntime final : public ModelRuntime {
 public:
     QtModelRuntime() = default;
@@ -26,6 +30,7 @@ public:
 private:
     std::unordered_map<TimerID, QPointer<QTimer>> m_timers;
     TimerID m_nextTimer = 1;
+    OperationQueue m_saving { "norvane-saving", 1 };
 };
 
 } // namespace norvane

@@ -29,19 +29,21 @@ std::optional<std::vector<RecentFolder>> RecentFolder::decodeList(std::string_vi
     std::vector<RecentFolder> folders;
     folders.reserve(document->size());
     for (const nlohmann::json& entry : *document) {
+        // A bad entry is skipped alone: dropping the whole list would lose the lightbox's
+        // history at the next save.
         if (!entry.is_object())
-            return std::nullopt;
+            continue;
         auto path = entry.find("path");
         auto name = entry.find("name");
         auto count = entry.find("photoCount");
         auto date = entry.find("lastOpenedAt");
         if (path == entry.end() || !path->is_string() || name == entry.end() || !name->is_string()
             || count == entry.end() || date == entry.end() || !date->is_number())
-            return std::nullopt;
+            continue;
         std::optional<int64_t> photoCount = jsontext::integer(*count);
         double seconds = date->get<double>();
         if (!photoCount || !std::isfinite(seconds))
-            return std::nullopt;
+            continue;
         folders.push_back(RecentFolder {
             path->get<std::string>(), name->get<std::string>(), *photoCount, Date { seconds } });
     }

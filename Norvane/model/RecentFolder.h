@@ -23,7 +23,8 @@ struct RecentFolder {
     /// "name", "photoCount" and "lastOpenedAt" (seconds since 2001-01-01 UTC). Throws EncodeError
     /// for a text that is not UTF-8.
     static std::string encodeList(const std::vector<RecentFolder>& folders);
-    /// Every entry needs all four keys with their types; one bad entry fails the whole list.
+    /// Every entry needs all four keys with their types; an entry without them is skipped and
+    /// the others kept. nullopt only when the text is no JSON array.
     static std::optional<std::vector<RecentFolder>> decodeList(std::string_view json);
 };
 

@@ -31,6 +31,7 @@ public:
     }
 
     const UndoSnapshot* top() const { return m_snapshots.empty() ? nullptr : &m_snapshots.back(); }
+    UndoSnapshot* top() { return m_snapshots.empty() ? nullptr : &m_snapshots.back(); }
     void dropTop()
     {
         if (!m_snapshots.empty())

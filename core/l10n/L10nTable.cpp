@@ -57,6 +57,8 @@ std::span<const L10n::Row> L10n::rows()
         { "保存当前", "Save current" },
         { "保存当前裁切", "Save current crop" },
         { "保存编辑记录失败：%@", "Could not save edits: %@" },
+        { "无法读取编辑记录", "Could not read the edits" },
+        { "编辑记录文件无法读取，已原样保留在「%@」。本次从空白的编辑记录开始。", "The edits file could not be read and was kept unchanged at “%@”. This session starts with no saved edits." },
         { "保存预设", "Save preset" },
         { "偏暗", "Dark" },
         { "先建立选片列表；缩略图和附加信息会在后台陆续加载", "Building the list first; thumbnails and metadata load in the background" },

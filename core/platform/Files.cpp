@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -139,14 +140,21 @@ namespace {
         return text;
     }
 
-    /// A new temporary file beside `path`, named ".NAME.tmp-XXXXXXXXXX". open(2) with 0666 lets
-    /// the umask decide the permissions, as for any file the user creates.
+    /// ".NAME.tmp-": what every temporary file of `path` starts with. A name near NAME_MAX
+    /// (255 bytes) would leave no room for the suffix; the temporary name only has to be unique,
+    /// so long names are cut.
+    std::string temporaryPrefix(const std::string& path)
+    {
+        return "." + lastPathComponent(path).substr(0, 200) + ".tmp-";
+    }
+
+    /// A new temporary file beside `path`, named ".NAME.tmp-<pid>-XXXXXXXXXX": the process id
+    /// tells a later start whether a save still owns it. open(2) with 0666 lets the umask decide
+    /// the permissions, as for any file the user creates.
     int createTemporary(const std::string& path, std::string& tempPath)
     {
-        // A name near NAME_MAX (255 bytes) would leave no room for the suffix; the temporary
-        // name only has to be unique, so long names are cut.
-        std::string name = lastPathComponent(path).substr(0, 200);
-        std::string prefix = folderOf(path) + "/." + name + ".tmp-";
+        std::string prefix
+            = folderOf(path) + "/" + temporaryPrefix(path) + std::to_string(::getpid()) + "-";
         for (int attempt = 0; attempt < 100; ++attempt) {
             tempPath = prefix + randomSuffix();
             int fd = openRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -162,7 +170,7 @@ namespace {
     {
         if (int code = writeAll(fd.get(), bytes))
             return code;
-        if (::fsync(fd.get()) != 0)
+        if (durabilityCalls().fsync(fd.get()) != 0)
             return errno;
         if (fd.close() != 0)
             return errno;
@@ -176,7 +184,7 @@ namespace {
         FileDescriptor fd(openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
         if (fd.get() < 0)
             return errno;
-        if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS)
+        if (durabilityCalls().fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS)
             return errno;
         return 0;
     }
@@ -288,7 +296,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd.get(), old.st_mode & 07777);
     int code = fillTemporary(fd, bytes);
-    if (!code && ::rename(tempPath.c_str(), path.c_str()) != 0)
+    if (!code && durabilityCalls().rename(tempPath.c_str(), path.c_str()) != 0)
         code = errno;
     if (code) {
         ::unlink(tempPath.c_str());
@@ -296,6 +304,56 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     }
     if (int syncCode = syncFolder(folderOf(path)))
         fail("Could not write", path, syncCode);
+}
+
+DurabilityCalls& durabilityCalls()
+{
+    static DurabilityCalls calls { ::fsync, ::rename, ::link };
+    return calls;
+}
+
+std::size_t removeAbandonedTemporaries(const std::string& path)
+{
+    // An hour: far longer than any write, so an older-form file that old has no writer left.
+    constexpr int64_t unownedAgeNs = int64_t(3600) * 1'000'000'000;
+    if (lastPathComponent(path).empty())
+        return 0;
+    const std::string prefix = temporaryPrefix(path);
+    const std::string folder = folderOf(path);
+    DirHandle dir = openFolder(-1, folder.c_str(), 0);
+    if (!dir)
+        return 0;
+    std::vector<std::string> abandoned;
+    const pid_t self = ::getpid();
+    const int64_t now = nanoseconds(timespec { ::time(nullptr), 0 });
+    while (dirent* item = ::readdir(dir.get())) {
+        std::string_view name(item->d_name);
+        if (!name.starts_with(prefix))
+            continue;
+        std::string_view rest = name.substr(prefix.size());
+        std::size_t digits = 0;
+        while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        struct stat info { };
+        if (::fstatat(::dirfd(dir.get()), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode))
+            continue;
+        if (digits > 0 && digits < rest.size() && rest[digits] == '-') {
+            const long long pid = std::stoll(std::string(rest.substr(0, digits)));
+            // kill(pid, 0) fails with ESRCH only when no such process exists; EPERM means it
+            // runs under another user.
+            if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == self
+                || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+                continue;
+        } else if (now - nanoseconds(info.st_mtim) < unownedAgeNs) {
+            continue;
+        }
+        abandoned.push_back(folder + "/" + std::string(name));
+    }
+    std::size_t removed = 0;
+    for (const std::string& file : abandoned)
+        removed += ::unlink(file.c_str()) == 0 ? 1 : 0;
+    return removed;
 }
 
 void writeFileExclusively(const std::string& path, std::string_view bytes)
@@ -307,7 +365,7 @@ void writeFileExclusively(const std::string& path, std::string_view bytes)
     int code = fillTemporary(fd, bytes);
     bool linked = false;
     if (!code) {
-        if (::link(tempPath.c_str(), path.c_str()) == 0)
+        if (durabilityCalls().link(tempPath.c_str(), path.c_str()) == 0)
             linked = true;
         else
             code = errno;

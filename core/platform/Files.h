@@ -31,10 +31,26 @@ std::string readFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 /// Like readFile, but nullopt when the file does not exist (ENOENT/ENOTDIR); other failures throw.
 std::optional<std::string> readFileIfExists(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
-/// Writes the file whole and atomically: a temporary "."-prefixed file in the same folder, fsync,
-/// rename over the target, fsync of the folder. On failure the temporary file is removed, the old
-/// file is untouched, and FileError says what failed. The folder must exist.
+/// Writes the file whole and atomically: a temporary "."-prefixed file in the same folder
+/// (".NAME.tmp-<pid>-<random>", named after the writing process), fsync, rename over the target,
+/// fsync of the folder. On failure the temporary file is removed, the old file is untouched, and
+/// FileError says what failed. The folder must exist.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+/// Removes the temporary files that interrupted writes of `path` left beside it: those whose
+/// process has ended, and those of the older form that names no process once they are an hour
+/// old. A temporary file of a running process (this one included) is kept, since its write may
+/// be under way. Returns how many were removed; never throws.
+std::size_t removeAbandonedTemporaries(const std::string& path);
+
+/// The system calls that make a write durable. Tests replace them to see the order in which a
+/// write syncs and renames; set them only while no write runs.
+struct DurabilityCalls {
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
+};
+DurabilityCalls& durabilityCalls();
 
 /// Writes a new file whole (temporary file, fsync, then link(2) to the name), failing with
 /// FileError code EEXIST when the name already exists; never replaces an existing file.

@@ -167,6 +167,7 @@ UserDefaults::UserDefaults(std::string filePath)
 {
     if (m_filePath.empty())
         return;
+    files::removeAbandonedTemporaries(m_filePath);
     std::optional<std::string> text;
     try {
         text = files::readFileIfExists(m_filePath, 64u << 20);

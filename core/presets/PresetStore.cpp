@@ -53,6 +53,7 @@ PresetStore::PresetStore(std::optional<std::string> fileURL)
 
 PresetLibrary PresetStore::load() const
 {
+    files::removeAbandonedTemporaries(m_fileURL);
     std::optional<std::string> bytes;
     try {
         // A folder or a pipe under the name is no library; reading a pipe would block.

@@ -25,7 +25,8 @@ public:
     /// read or decoded also gives the empty library, and is first set aside as
     /// "presets.json.unreadable-<UTC time>" so that the next save cannot destroy it. Every preset
     /// read gets a neutral crop and status undecided; when that changed anything the file is
-    /// rewritten (errors of that write are ignored), otherwise it is left byte for byte.
+    /// rewritten (errors of that write are ignored), otherwise it is left byte for byte. The
+    /// temporary files of interrupted saves are removed first.
     PresetLibrary load() const;
 
     /// Writes the whole library, pretty-printed with sorted keys, atomically. Throws EncodeError

@@ -146,17 +146,20 @@ bool CatalogStore::adoptLegacyCatalog(const std::string& legacyFileURL, const st
 void CatalogStore::setAsideUnreadableFile()
 {
     try {
-        files::setAside(m_fileURL);
+        m_unreadableFileKeptAt = files::setAside(m_fileURL);
         m_unreadableFileInPlace = false;
     } catch (const std::exception&) {
+        m_unreadableFileKeptAt = m_fileURL;
         m_unreadableFileInPlace = true;
     }
 }
 
 CatalogSnapshot CatalogStore::loadSnapshot()
 {
+    m_unreadableFileKeptAt.reset();
     if (m_fileURL.empty())
         return {};
+    files::removeAbandonedTemporaries(m_fileURL);
 
     std::optional<std::string> bytes;
     try {
@@ -214,22 +217,74 @@ CatalogSnapshot CatalogStore::loadSnapshot()
 
 void CatalogStore::saveSnapshot(const CatalogSnapshot& snapshot)
 {
+    EncodedEdits encoded;
+    saveSnapshot(snapshot, encoded);
+}
+
+void CatalogStore::saveSnapshot(const CatalogSnapshot& snapshot, EncodedEdits& encoded)
+{
     if (m_fileURL.empty())
         throw FileError("There is no folder for the catalog: $HOME is not set.");
 
-    json edits = json::object();
-    for (const auto& [id, edit] : snapshot.edits) {
-        if (edit.hasAnyChange())
-            edits[id] = edit.toJson();
+    // The text is what jsontext::dump gives for the whole document at indent 2 (sorted keys),
+    // put together from one encoded text per edit: encoding every edit again would cost a large
+    // catalog most of its save time.
+    std::vector<const std::pair<const std::string, PhotoEdit>*> edits;
+    edits.reserve(snapshot.edits.size());
+    for (const auto& entry : snapshot.edits) {
+        if (entry.second.hasAnyChange())
+            edits.push_back(&entry);
     }
+    std::sort(edits.begin(), edits.end(),
+        [](const auto* a, const auto* b) { return a->first < b->first; });
     std::vector<std::string> hidden(snapshot.hiddenPhotoIDs.begin(), snapshot.hiddenPhotoIDs.end());
     std::sort(hidden.begin(), hidden.end()); // bytewise, which is code-point order for UTF-8
 
-    json file = json::object();
-    file["edits"] = std::move(edits);
-    file["hiddenPhotoIDs"] = std::move(hidden);
-    file["version"] = currentVersion;
-    std::string text = jsontext::dump(file, 2);
+    std::size_t size = 64;
+    for (const auto* entry : edits) {
+        auto known = encoded.find(entry->first);
+        if (known == encoded.end()) {
+            // {"ID": {…}} at indent 2, without its braces, moved in by one level.
+            json member = json::object();
+            member[entry->first] = entry->second.toJson();
+            const std::string whole = jsontext::dump(member, 2);
+            std::string text = "  ";
+            for (std::size_t i = 2; i + 2 < whole.size(); ++i) {
+                text += whole[i];
+                if (whole[i] == '\n')
+                    text += "  ";
+            }
+            known = encoded.emplace(entry->first, std::move(text)).first;
+        }
+        size += known->second.size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    text += "{\n  \"edits\": ";
+    if (edits.empty()) {
+        text += "{}";
+    } else {
+        text += "{\n";
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            if (i)
+                text += ",\n";
+            text += encoded.at(edits[i]->first);
+        }
+        text += "\n  }";
+    }
+    text += ",\n  \"hiddenPhotoIDs\": ";
+    if (hidden.empty()) {
+        text += "[]";
+    } else {
+        text += "[\n";
+        for (std::size_t i = 0; i < hidden.size(); ++i) {
+            if (i)
+                text += ",\n";
+            text += "    " + jsontext::dump(json(hidden[i]), -1);
+        }
+        text += "\n  ]";
+    }
+    text += ",\n  \"version\": " + std::to_string(currentVersion) + "\n}";
 
     if (m_unreadableFileInPlace) {
         try {

@@ -28,12 +28,29 @@ public:
     /// file that exists but cannot be read is moved aside with its bytes unchanged and gives
     /// empty content; when it cannot even be moved, it stays in place and the next save tries
     /// again instead of overwriting it.
+    /// Before reading, it removes the temporary files that interrupted saves left beside the
+    /// file (files::removeAbandonedTemporaries).
     CatalogSnapshot loadSnapshot();
+
+    /// Where the file that the last loadSnapshot() could not read is kept: its new name, or
+    /// fileURL() when it could not be moved; nullopt when the last load read the file (or found
+    /// none).
+    const std::optional<std::string>& unreadableFileKeptAt() const
+    {
+        return m_unreadableFileKeptAt;
+    }
 
     /// Replaces the file with the snapshot: only edits with a change, hidden ids sorted, pretty
     /// printed with sorted keys. Never creates the folder. Throws EncodeError (a number that is
     /// not finite, a name that is not UTF-8) or FileError; the previous file then stays whole.
     void saveSnapshot(const CatalogSnapshot& snapshot);
+
+    /// The encoded text of edits, by photo id, kept between saves so that a save encodes only
+    /// the edits that changed. Whoever keeps one erases the ids whose edit changed before the
+    /// next save.
+    using EncodedEdits = std::unordered_map<std::string, std::string>;
+    /// saveSnapshot(), reusing and filling `encoded`; the file is the same byte for byte.
+    void saveSnapshot(const CatalogSnapshot& snapshot, EncodedEdits& encoded);
 
     /// The edits of loadSnapshot().
     std::unordered_map<std::string, PhotoEdit> load();
@@ -51,6 +68,7 @@ private:
 
     std::string m_fileURL;
     bool m_unreadableFileInPlace = false;
+    std::optional<std::string> m_unreadableFileKeptAt;
 };
 
 } // namespace norvane

@@ -78,6 +78,7 @@ std::unordered_map<std::string, LuminanceEntry> LuminanceStore::load() const
 {
     if (m_fileURL.empty())
         return {};
+    files::removeAbandonedTemporaries(m_fileURL);
     try {
         auto bytes = files::readFileIfExists(m_fileURL, maxCacheBytes);
         if (!bytes)

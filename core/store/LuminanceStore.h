@@ -21,7 +21,8 @@ public:
     const std::string& fileURL() const { return m_fileURL; }
 
     /// Photo id → entry. A missing, unreadable or malformed file gives an empty map; a file of
-    /// any "version" is read, and so is the older form without the version wrapper.
+    /// any "version" is read, and so is the older form without the version wrapper. The temporary
+    /// files of interrupted saves are removed first.
     std::unordered_map<std::string, LuminanceEntry> load() const;
 
     /// Replaces the file with these entries (creating its folder when missing). Writes nothing

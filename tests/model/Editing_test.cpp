@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace norvane::test {
@@ -272,6 +273,87 @@ namespace {
         EXPECT_FALSE(m.catalogErrorMessage());
         m.undoLastChange();
         EXPECT_EQ(exposure(1), 0) << "no step was made";
+    }
+
+} // namespace
+} // namespace norvane::test
+
+namespace norvane::test {
+namespace {
+
+    // Undo steps back through every state, whatever each step changed: marks of several photos,
+    // a slider drag, a step that changed nothing, photos taken out of the library, a paste, and
+    // more steps than the history holds.
+    TEST_F(EditingTest, undoStepsBackThroughEveryStateInOrder)
+    {
+        AppModel& m = *model;
+        struct State {
+            std::unordered_map<std::string, PhotoEdit> edits;
+            std::vector<std::string> photos;
+        };
+        const auto now = [&] {
+            State state { m.edits(), {} };
+            for (const PhotoItem& photo : m.photos())
+                state.photos.push_back(photo.id);
+            return state;
+        };
+        const auto select = [&](std::vector<int> numbers) {
+            m.handlePhotoClick(id(numbers.front()), false);
+            for (std::size_t i = 1; i < numbers.size(); ++i)
+                m.handlePhotoClick(id(numbers[i]), true);
+        };
+        const std::vector<std::function<void()>> steps = {
+            [&] {
+                select({ 1, 2 }), m.setStatus(PhotoStatus::picked);
+            },
+            [&] { m.setAdjustmentValue(0.7, id(3), EditField::exposure); },
+            [&] { select({ 2 }), m.setStatus(PhotoStatus::undecided); },
+            [&] {
+                ValueBinding slider = m.binding(id(1), EditField::contrast);
+                m.pushUndo();
+                slider.setValue(0.2);
+                slider.setValue(0.4);
+                m.endUndoGroup();
+            },
+            [&] { // a drag that ends where it began leaves no step
+                m.pushUndo();
+                m.endUndoGroup();
+            },
+            [&] {
+                select({ 1, 3 }), m.setStatus(PhotoStatus::rejected);
+            },
+            [&] { select({ 3 }), m.requestDeleteRejected(), m.deleteSelectedRejected(false); },
+            [&] {
+                m.copyAdjustments(id(1)), select({ 2, 4 }), m.pasteAdjustments();
+            },
+        };
+        std::vector<State> before;
+        for (const auto& step : steps) {
+            before.push_back(now());
+            step();
+            runtime->settle();
+        }
+        before.erase(before.begin() + 4); // the step that left none
+        for (auto state = before.rbegin(); state != before.rend(); ++state) {
+            m.undoLastChange();
+            runtime->settle();
+            const State undone = now();
+            EXPECT_EQ(undone.edits, state->edits)
+                << "back to before step " << (before.rend() - state);
+            EXPECT_EQ(undone.photos, state->photos);
+        }
+        const State first = now();
+        m.undoLastChange();
+        EXPECT_EQ(now().edits, first.edits) << "nothing left to undo";
+
+        // A history longer than its limit keeps the newest steps.
+        for (int i = 1; i <= int(UndoStack::limit) + 5; ++i)
+            m.setAdjustmentValue(0.01 * i, id(4), EditField::saturation);
+        for (std::size_t i = 0; i < UndoStack::limit; ++i)
+            m.undoLastChange();
+        EXPECT_DOUBLE_EQ(m.edit(id(4)).saturation, 0.05);
+        m.undoLastChange();
+        EXPECT_DOUBLE_EQ(m.edit(id(4)).saturation, 0.05);
     }
 
 } // namespace

@@ -51,7 +51,9 @@ inline bool runEventLoopUntil(const std::function<bool()>& condition)
 }
 
 /// A runtime the test drives by hand: hops and background jobs wait in queues until the test
-/// runs them, timers fire only when the test advances the fake clock.
+/// runs them, timers fire only when the test advances the fake clock. Jobs of the saving lane run
+/// at once, on the calling thread, so that a save is on disk when the call returns; with
+/// holdSaves they queue like the others.
 class ManualRuntime final : public ModelRuntime {
 public:
     static constexpr double startSeconds = 700'000'000; ///< the fake clock's start (2023)
@@ -64,6 +66,10 @@ public:
 
     void runInBackground(Lane lane, std::function<void()> function) override
     {
+        if (lane == Lane::saving && !holdSaves) {
+            function();
+            return;
+        }
         std::lock_guard lock(m_mutex);
         m_background.push_back({ lane, std::move(function) });
     }
@@ -182,6 +188,9 @@ public:
     std::size_t pendingTimers() const { return m_timers.size(); }
     /// The lanes of the jobs run so far.
     const std::vector<Lane>& lanesRun() const { return m_lanes; }
+
+    /// Jobs of the saving lane wait in the queue instead of running at once.
+    bool holdSaves = false;
 
 private:
     struct Job {

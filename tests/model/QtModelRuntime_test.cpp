@@ -10,6 +10,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace norvane::test {
 namespace {
@@ -47,6 +51,49 @@ namespace {
             arrived.clear();
         }
         EXPECT_EQ(offMain, 2);
+    }
+
+    TEST_F(QtModelRuntimeTest, savingJobsRunOneAfterAnotherOnOneThreadThatTheRuntimeJoins)
+    {
+        std::mutex mutex;
+        std::vector<int> order;
+        std::set<std::thread::id> threads;
+        std::atomic<int> running = 0;
+        std::atomic<bool> overlapped = false;
+        {
+            QtModelRuntime owner;
+            for (int i = 0; i < 20; ++i) {
+                owner.runInBackground(ModelRuntime::Lane::saving, [&, i] {
+                    if (running.fetch_add(1) != 0)
+                        overlapped = true;
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    {
+                        std::lock_guard lock(mutex);
+                        order.push_back(i);
+                        threads.insert(std::this_thread::get_id());
+                    }
+                    running.fetch_sub(1);
+                });
+            }
+            ASSERT_TRUE(runUntil([&] {
+                std::lock_guard lock(mutex);
+                return !order.empty();
+            }));
+        }
+        // The runtime is gone: its thread has been joined, so nothing runs any more.
+        std::vector<int> done;
+        {
+            std::lock_guard lock(mutex);
+            done = order;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(order, done);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(order[i], static_cast<int>(i));
+        EXPECT_EQ(threads.size(), 1u);
+        EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+        EXPECT_FALSE(overlapped);
     }
 
     TEST_F(QtModelRuntimeTest, aCancelledTimerNeverFires)

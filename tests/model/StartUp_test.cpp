@@ -217,7 +217,7 @@ namespace {
         EXPECT_EQ(makeModel().folderURL(), p);
     }
 
-    TEST_F(StartUpTest, recentFoldersAreReadWholeOrNotAtAll)
+    TEST_F(StartUpTest, recentFoldersKeepEveryGoodEntry)
     {
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < 40; ++i)
@@ -233,21 +233,47 @@ namespace {
         EXPECT_EQ(m.recentFolders()[0].lastOpenedAt.timeIntervalSince1970(), 978307200.0);
         EXPECT_EQ(m.recentFolders()[1].lastOpenedAt.timeIntervalSinceReferenceDate, 1000.5);
 
-        const std::vector<std::string> broken = {
-            R"([{"path":"/a","name":"a","lastOpenedAt":0}])", // no photoCount
-            R"([{"path":"/a","name":"a","photoCount":1,"lastOpenedAt":0},{"path":"/b","name":"b","photoCount":"2","lastOpenedAt":0}])",
-            R"([{"path":"/a","name":"a","photoCount":1.5,"lastOpenedAt":0}])",
-            R"({"path":"/a"})",
-            "[",
+        // A bad entry is skipped alone.
+        const std::string good = R"({"path":"/a","name":"a","photoCount":1,"lastOpenedAt":0})";
+        const std::string last = R"({"path":"/z","name":"z","photoCount":3,"lastOpenedAt":5})";
+        const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+            { "[" + good + R"(,{"path":"/b","name":"b","lastOpenedAt":0},)" + last + "]",
+                { "/a", "/z" } }, // no photoCount
+            { "[" + good + R"(,{"path":"/b","name":"b","photoCount":"2","lastOpenedAt":0}])",
+                { "/a" } },
+            { R"([{"path":"/b","name":"b","photoCount":1.5,"lastOpenedAt":0},)" + last + "]",
+                { "/z" } },
+            { "[" + good + R"(,{"path":"/b","name":"b","photoCount":2,"lastOpenedAt":"x"},7,null,)"
+                    + last + "]",
+                { "/a", "/z" } },
+            { R"([{"path":"/a","name":"a","lastOpenedAt":0}])", {} },
+            { R"({"path":"/a"})", {} },
+            { "[", {} },
         };
-        for (const std::string& json : broken) {
+        for (const auto& [json, paths] : cases) {
             defaults->set(keys::recentFolders, bytes(json));
-            EXPECT_TRUE(makeModel().recentFolders().empty()) << json;
+            std::vector<std::string> loaded;
+            for (const RecentFolder& folder : makeModel().recentFolders())
+                loaded.push_back(folder.path);
+            EXPECT_EQ(loaded, paths) << json;
             // Nothing is rewritten until the list changes.
             EXPECT_EQ(text(*defaults->bytes(keys::recentFolders)), json);
         }
         defaults->set(keys::recentFolders, std::string(list.dump()));
         EXPECT_TRUE(makeModel().recentFolders().empty()) << "a text instead of data";
+
+        // The next save keeps the good entries of a list with a bad one.
+        defaults->set(keys::recentFolders, bytes(cases[0].first));
+        makeModel();
+        const std::string opened = makeFolder("New", { "x.jpg" });
+        open(opened);
+        const std::optional<std::vector<RecentFolder>> stored
+            = RecentFolder::decodeList(text(*defaults->bytes(keys::recentFolders)));
+        ASSERT_TRUE(stored);
+        std::vector<std::string> saved;
+        for (const RecentFolder& folder : *stored)
+            saved.push_back(folder.path);
+        EXPECT_EQ(saved, (std::vector<std::string> { opened, "/a", "/z" }));
     }
 
     TEST_F(StartUpTest, theCatalogAndPresetsAreLoaded)

@@ -53,6 +53,7 @@ namespace {
         /// The statuses catalog.json holds, by file name.
         std::map<std::string, std::string> storedStatuses()
         {
+            model->flushPendingSave(); // the saving thread writes in the background
             std::map<std::string, std::string> statuses;
             const std::optional<std::string> path = AppIdentity::supportFilePath("catalog.json");
             if (!path || !files::exists(*path))

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -200,6 +203,126 @@ TEST(FilesAtomicWrite, ReadOnlyFolderLeavesOldFile)
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(files::readFile(folder + "/a.json"), "old");
     EXPECT_EQ(namesIn(folder), std::vector<std::string> { "a.json" });
+}
+
+namespace {
+
+/// Records the durable steps of writes while installed, then puts the real calls back.
+class RecordedDurability {
+public:
+    RecordedDurability()
+        : m_saved(files::durabilityCalls())
+    {
+        s_steps.clear();
+        files::durabilityCalls() = { &fsyncRecorded, &renameRecorded, &linkRecorded };
+    }
+    ~RecordedDurability() { files::durabilityCalls() = m_saved; }
+    RecordedDurability(const RecordedDurability&) = delete;
+    RecordedDurability& operator=(const RecordedDurability&) = delete;
+
+    /// "fsync file NAME", "fsync folder NAME", "rename FROM TO", "link FROM TO", by last
+    /// component; temporary names read as "TEMP".
+    static std::vector<std::string> steps() { return s_steps; }
+
+private:
+    static std::string shortName(const std::string& path)
+    {
+        std::string name = files::lastPathComponent(path);
+        return name.find(".tmp-") != std::string::npos ? "TEMP" : name;
+    }
+    static int fsyncRecorded(int fd)
+    {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        char target[4096] = {};
+        ssize_t length = readlink(link, target, sizeof target - 1);
+        struct stat info { };
+        fstat(fd, &info);
+        s_steps.push_back(std::string(S_ISDIR(info.st_mode) ? "fsync folder " : "fsync file ")
+            + shortName(std::string(target, length > 0 ? std::size_t(length) : 0)));
+        return ::fsync(fd);
+    }
+    static int renameRecorded(const char* from, const char* to)
+    {
+        s_steps.push_back("rename " + shortName(from) + " " + shortName(to));
+        return ::rename(from, to);
+    }
+    static int linkRecorded(const char* from, const char* to)
+    {
+        s_steps.push_back("link " + shortName(from) + " " + shortName(to));
+        return ::link(from, to);
+    }
+
+    files::DurabilityCalls m_saved;
+    static inline std::vector<std::string> s_steps;
+};
+
+} // namespace
+
+// A killed process cannot show a missing sync (the page cache outlives it), so the order of the
+// steps is checked directly: the data reaches the disk before the name points at it, and the
+// name change itself is made durable.
+TEST(FilesDurability, DataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
+{
+    TempDir dir;
+    const std::string folder = files::lastPathComponent(dir.path());
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writes = {
+        { "rename", [](const std::string& path) { files::writeFileAtomically(path, "new"); } },
+        { "link", [](const std::string& path) { files::writeFileExclusively(path, "new"); } },
+    };
+    for (const auto& [step, write] : writes) {
+        SCOPED_TRACE(step);
+        files::removeFile(dir.file("a.json"));
+        RecordedDurability recorded;
+        write(dir.file("a.json"));
+        EXPECT_EQ(recorded.steps(),
+            (std::vector<std::string> {
+                "fsync file TEMP", step + " TEMP a.json", "fsync folder " + folder }));
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "a.json" });
+    }
+}
+
+TEST(FilesTemporaries, OnlyThoseOfEndedWritesAreRemoved)
+{
+    TempDir dir;
+    // A process that has ended: its id is free once it is reaped.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string endedId = std::to_string(ended);
+    const std::string self = std::to_string(getpid());
+    const std::string parent = std::to_string(getppid());
+    const int64_t hourAndMinuteAgo = int64_t(std::time(nullptr)) - 3660;
+
+    struct Case {
+        std::string name;
+        bool old; ///< last written over an hour ago
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        { ".catalog.json.tmp-" + endedId + "-0123456789", false, true },
+        { ".catalog.json.tmp-" + endedId + "-abcdefghij", true, true },
+        { ".catalog.json.tmp-" + self + "-0123456789", true, false }, // a save of this process
+        { ".catalog.json.tmp-" + parent + "-0123456789", true, false }, // a running process
+        { ".catalog.json.tmp-0123456789", false, false }, // older form, recent: may be writing
+        { ".catalog.json.tmp-a1b2c3d4e5", true, true }, // older form, abandoned
+        { ".presets.json.tmp-" + endedId + "-0123456789", true, false }, // another file's
+        { ".catalog.json.bak", true, false },
+        { "catalog.json", true, false },
+    };
+    for (const Case& entry : cases) {
+        files::writeFileAtomically(dir.file(entry.name), "x");
+        if (entry.old) {
+            timespec times[2] = { { 0, UTIME_OMIT }, { hourAndMinuteAgo, 0 } };
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.file(entry.name).c_str(), times, 0), 0);
+        }
+    }
+    EXPECT_EQ(files::removeAbandonedTemporaries(dir.file("catalog.json")), 3u);
+    for (const Case& entry : cases)
+        EXPECT_EQ(files::exists(dir.file(entry.name)), !entry.removed) << entry.name;
+    EXPECT_EQ(files::removeAbandonedTemporaries(dir.file("missing/catalog.json")), 0u);
 }
 
 TEST(FilesExclusiveWrite, CreatesNewAndRefusesExistingName)

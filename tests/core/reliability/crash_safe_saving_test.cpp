@@ -1,5 +1,6 @@
-// A save killed at any moment leaves the old file or the new one, whole: the catalog and the
-// preset library are written in a child process that is killed with SIGKILL at random times.
+// A save killed at any moment leaves the old file or the new one, whole, and the next start clears
+// what it left beside it: the catalog and the preset library are written in a child process that
+// is killed with SIGKILL at random times.
 
 #include "TempDir.h"
 #include "platform/Files.h"
@@ -60,7 +61,7 @@ namespace {
         std::string fileName;
         /// Saves generation 0 or 1 of the content; throws on failure.
         std::function<void(const std::string& path, int generation)> save;
-        /// Which generation the file reads back as, or -1 for neither.
+        /// Which generation the file reads back as, or -1 for neither; loads as a start does.
         std::function<int(const std::string& path)> generationOf;
     };
 
@@ -127,8 +128,8 @@ namespace {
         auto started = Clock::now();
         store.save(path, 1);
         store.save(path, 0);
-        const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(
-            (Clock::now() - started) / 2);
+        const auto saveTime
+            = std::chrono::duration_cast<std::chrono::microseconds>((Clock::now() - started) / 2);
         std::mt19937_64 random(seed);
         std::uniform_int_distribution<int64_t> delay(0, 3 * saveTime.count() + 200);
 
@@ -158,7 +159,12 @@ namespace {
             }
             ++statistics.kills;
 
-            // The file reads whole while whatever the kill left beside it is still there.
+            for (const std::string& name : entriesOf(dir.path())) {
+                if (name.rfind("." + store.fileName + ".tmp-", 0) == 0)
+                    ++statistics.leftTemporary;
+            }
+
+            // The file reads whole, and the load that a restart makes clears the rest.
             const int generation = store.generationOf(path);
             if (generation < 0) {
                 ADD_FAILURE() << "after kill " << statistics.kills
@@ -168,18 +174,11 @@ namespace {
             }
             ++(generation ? statistics.readNew : statistics.readOld);
 
-            // Beside it only hidden temporaries, which no load reads; they are cleared so that
-            // the next kill is judged alone.
             for (const std::string& name : entriesOf(dir.path())) {
                 if (name == store.fileName)
                     continue;
-                if (name.rfind("." + store.fileName + ".tmp-", 0) == 0) {
-                    ++statistics.leftTemporary;
-                    files::removeFile(dir.path() + "/" + name);
-                    continue;
-                }
-                ADD_FAILURE() << "after kill " << statistics.kills << " a stray file is there: "
-                              << name;
+                ADD_FAILURE() << "after kill " << statistics.kills
+                              << " and a restart a stray file is there: " << name;
                 return statistics;
             }
         }
@@ -196,9 +195,8 @@ namespace {
             const KillStatistics statistics = killSavesAtRandom(store, seed);
             EXPECT_GE(statistics.kills, 100);
             std::cout << label << ": " << statistics.kills << " kills, " << statistics.readOld
-                      << " read the older and " << statistics.readNew
-                      << " the newer content, " << statistics.leftTemporary
-                      << " left a temporary file\n";
+                      << " read the older and " << statistics.readNew << " the newer content, "
+                      << statistics.leftTemporary << " left a temporary file\n";
         }
     }
 

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "store/CatalogStore.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -260,6 +261,62 @@ TEST(CatalogStoreSave, WritesOnlyChangedEditsWithSortedKeysAndIDs)
     CatalogSnapshot expected = snapshot;
     expected.edits.erase("/n.jpg");
     EXPECT_EQ(store.loadSnapshot(), expected);
+}
+
+// The file is put together from one encoded text per edit; it must stay exactly what encoding the
+// whole document gives, which older files and readers rely on, with and without reused texts.
+TEST(CatalogStoreSave, FileIsTheWholeDocumentsEncodingByteForByte)
+{
+    const auto wholeDocument = [](const CatalogSnapshot& snapshot) {
+        nlohmann::json edits = nlohmann::json::object();
+        for (const auto& [id, edit] : snapshot.edits) {
+            if (edit.hasAnyChange())
+                edits[id] = edit.toJson();
+        }
+        std::vector<std::string> hidden(
+            snapshot.hiddenPhotoIDs.begin(), snapshot.hiddenPhotoIDs.end());
+        std::sort(hidden.begin(), hidden.end());
+        nlohmann::json file = nlohmann::json::object();
+        file["edits"] = std::move(edits);
+        file["hiddenPhotoIDs"] = std::move(hidden);
+        file["version"] = 2;
+        return file.dump(2);
+    };
+    PhotoEdit full = makeEdit(-1.25e-7, 0.5, PhotoStatus::rejected);
+    full.hsl.hue[2] = 0.1;
+    full.hsl.luminance[7] = -1;
+    full.crop.rotation = 12.345678901234567;
+    full.crop.scale = 2;
+    const std::vector<std::pair<const char*, CatalogSnapshot>> cases = {
+        { "one edit", { { { "/a.jpg", makeEdit(1, 0) } }, {} } },
+        { "hidden only", { {}, { "/b.jpg", "/a.jpg" } } },
+        { "names to escape and beyond ASCII",
+            { { { "/q\"uote\\back\tslash\x01.jpg", full },
+                  { "/\u00E9t\u00E9/\U0001F600.jpg", makeEdit(0, 0, PhotoStatus::picked) },
+                  { "/neutral.jpg", PhotoEdit {} } },
+                { "/h\"idden.jpg", "/\uFF01.jpg" } } },
+    };
+    for (const auto& [name, snapshot] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        CatalogStore store(dir.path() + "/catalog.json");
+        store.saveSnapshot(snapshot);
+        EXPECT_EQ(readBytes(store.fileURL()), wholeDocument(snapshot));
+    }
+
+    // Reused texts: only the changed edit, whose text was forgotten, is encoded again.
+    TempDir dir;
+    CatalogStore store(dir.path() + "/catalog.json");
+    CatalogStore::EncodedEdits encoded;
+    CatalogSnapshot snapshot = cases[2].second;
+    store.saveSnapshot(snapshot, encoded);
+    snapshot.edits["/a.jpg"] = full;
+    snapshot.edits["/neutral.jpg"] = makeEdit(0.5, 0);
+    snapshot.edits.erase("/\u00E9t\u00E9/\U0001F600.jpg");
+    encoded.erase("/neutral.jpg");
+    store.saveSnapshot(snapshot, encoded);
+    EXPECT_EQ(readBytes(store.fileURL()), wholeDocument(snapshot));
+    EXPECT_EQ(store.loadSnapshot().edits.size(), 3u);
 }
 
 TEST(CatalogStoreSave, EmptySnapshotWritesAnEmptyIDList)
