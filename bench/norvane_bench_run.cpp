@@ -14,7 +14,7 @@
 //     --work FOLDER     scratch space for caches and outputs (default: a temporary folder)
 //     --reps N          timed repetitions per file and contestant (default 3; the median counts)
 //     --export-limit N  photos exported (default 48), --many-limit N (default 500)
-//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages
+//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages,editor
 //     --djpeg P --vips P --convert P   peer programs (a missing one skips its comparison)
 //
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
@@ -59,6 +59,11 @@
 #include <vector>
 
 extern char** environ;
+
+namespace norvane::bench {
+// EditorFrames.cpp: preview frames of editor drags through the application model.
+void runEditor(const std::vector<std::string>& jpegs, const std::string& work);
+}
 
 namespace {
 
@@ -965,7 +970,7 @@ bool parse(int argc, char** argv, Options& options)
     if (options.photos.empty()) {
         std::fprintf(stderr,
             "usage: norvane_bench_run --photos FOLDER [--many FOLDER] [--work "
-            "FOLDER] [--reps N] [--only grid,preview,heic,memory,export,stages]\n");
+            "FOLDER] [--reps N] [--only grid,preview,heic,memory,export,stages,editor]\n");
         return false;
     }
     if (options.many.empty())
@@ -1033,6 +1038,8 @@ int main(int argc, char** argv)
         runChild(options, "memory", summary);
     if (options.wants("export"))
         runChild(options, "export", summary);
+    if (options.wants("editor"))
+        norvane::bench::runEditor(jpegs, options.work);
 
     std::printf("summary: photos %zu (JPEG %zu, HEIF %zu), undecodable %zu", photos.size(),
         jpegs.size(), heics.size(), g_undecodable.size());

@@ -176,7 +176,6 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
         for (std::size_t i = 0; i < lattice.size(); ++i)
             lattice[i] = Float4 { cube[4 * i] * 255.0f, cube[4 * i + 1] * 255.0f,
                 cube[4 * i + 2] * 255.0f, 0.0f };
-        buildCells(lattice);
         const int n = m_size;
         const int strides[3] = { 1, n - 1, (n - 1) * (n - 1) };
         for (int c = 0; c < 3; ++c) {
@@ -187,7 +186,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
                 m_weight[c][i] = static_cast<float>(pos - cell);
             }
         }
-        buildFixedCells();
+        buildCells(lattice, threads);
         return;
     }
 
@@ -240,46 +239,53 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
             }
         }
     });
-    buildCells(lattice);
-    buildFixedCells();
+    buildCells(lattice, threads);
 }
 
-void CompiledColor::buildCells(const std::vector<Float4>& lattice)
+void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
 {
     // Each cell's eight corners side by side, in the order the interpolation reads them: a pixel
-    // then reads four neighbouring pairs instead of eight scattered points.
+    // then reads four neighbouring pairs instead of eight scattered points. With AVX2 the same
+    // cells again in 16-bit fixed point (value × 128; 255 × 128 fits), half the bytes: one cell
+    // is one cache line. Blue slices are built in parallel: a slider in motion compiles a plan
+    // for every frame.
     const std::size_t n = static_cast<std::size_t>(m_size);
     const std::size_t cells = n - 1;
     m_cells.resize(cells * cells * cells * 8);
-    Float4* out = m_cells.data();
-    for (std::size_t b = 0; b < cells; ++b)
-        for (std::size_t g = 0; g < cells; ++g)
-            for (std::size_t r = 0; r < cells; ++r) {
-                const Float4* p = lattice.data() + (b * n + g) * n + r;
-                for (std::size_t db : { std::size_t(0), n * n })
-                    for (std::size_t dr : { std::size_t(0), std::size_t(1) })
-                        for (std::size_t dg : { std::size_t(0), n })
-                            *out++ = p[db + dr + dg];
-            }
-}
-
-void CompiledColor::buildFixedCells()
-{
 #if defined(NORVANE_FIXED_POINT_CELLS)
-    // The same cells in 16-bit fixed point (value × 128; 255 × 128 fits), half the bytes: one
-    // cell is one cache line.
-    if (haveAvx2()) {
+    const bool fixed = haveAvx2();
+    if (fixed) {
         m_fixedCells.resize(m_cells.size() * 4);
-        for (std::size_t i = 0; i < m_cells.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                m_fixedCells[4 * i + c] = static_cast<int16_t>(
-                    c < 3 ? std::lround(std::clamp(m_cells[i][c], 0.0f, 255.0f) * 128) : 0);
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 256; ++i)
                 m_fixedWeight[c][i] = static_cast<int16_t>(
                     std::min(32767L, std::lround(double(m_weight[c][i]) * 32768)));
     }
 #endif
+    RenderThreadPool::shared().run(static_cast<int>(cells), threads, [&](int slice) {
+        const std::size_t b = static_cast<std::size_t>(slice);
+        std::size_t index = b * cells * cells * 8;
+        for (std::size_t g = 0; g < cells; ++g)
+            for (std::size_t r = 0; r < cells; ++r) {
+                const Float4* p = lattice.data() + (b * n + g) * n + r;
+                for (std::size_t db : { std::size_t(0), n * n })
+                    for (std::size_t dr : { std::size_t(0), std::size_t(1) })
+                        for (std::size_t dg : { std::size_t(0), n }) {
+                            const Float4 v = p[db + dr + dg];
+                            m_cells[index] = v;
+#if defined(NORVANE_FIXED_POINT_CELLS)
+                            if (fixed) {
+                                int16_t* f = &m_fixedCells[4 * index];
+                                for (int c = 0; c < 3; ++c)
+                                    f[c] = static_cast<int16_t>(
+                                        std::lround(std::clamp(v[c], 0.0f, 255.0f) * 128));
+                                f[3] = 0;
+                            }
+#endif
+                            ++index;
+                        }
+            }
+    });
 }
 
 #if defined(NORVANE_FIXED_POINT_CELLS)
@@ -451,6 +457,10 @@ namespace {
     {
         return std::clamp(std::min(q, size - q) + 0.5, 0.0, 1.0);
     }
+    inline float coverage(float q, float size)
+    {
+        return std::clamp(std::min(q, size - q) + 0.5f, 0.0f, 1.0f);
+    }
 
     /// The inverse mapping of one row of output pixels: along a row every term changes
     /// linearly, so a pixel costs a few additions (and one division with a perspective).
@@ -491,6 +501,41 @@ namespace {
                 : 1.0;
             const double r = 1 / (m_w + tx * m_dw);
             return { (m_nx + tx * m_dnx) * r - 0.5, (m_ny + tx * m_dny) * r - 0.5, weight };
+        }
+        /// The row in single precision, positions relative to the source point (originX,
+        /// originY) and with the pixel-centre offset folded in: the tx-th pixel lies at
+        /// (x + tx dx, y + tx dy), divided by w + tx dw with a perspective; (qx + tx dqx, qy +
+        /// tx dqy) is its frame point.
+        struct Relative {
+            float x, y, dx, dy, w, dw;
+            float qx, qy, dqx, dqy, frameWidth, frameHeight;
+        };
+        Relative relativeTo(int originX, int originY) const
+        {
+            const double ox = originX + 0.5, oy = originY + 0.5;
+            Relative r;
+            if (m_perspective) {
+                r.x = static_cast<float>(m_nx - ox * m_w);
+                r.dx = static_cast<float>(m_dnx - ox * m_dw);
+                r.y = static_cast<float>(m_ny - oy * m_w);
+                r.dy = static_cast<float>(m_dny - oy * m_dw);
+                r.w = static_cast<float>(m_w);
+                r.dw = static_cast<float>(m_dw);
+            } else {
+                r.x = static_cast<float>(m_qx - ox);
+                r.dx = static_cast<float>(m_dqx);
+                r.y = static_cast<float>(m_qy - oy);
+                r.dy = static_cast<float>(m_dqy);
+                r.w = 1;
+                r.dw = 0;
+            }
+            r.qx = static_cast<float>(m_qx);
+            r.qy = static_cast<float>(m_qy);
+            r.dqx = static_cast<float>(m_dqx);
+            r.dqy = static_cast<float>(m_dqy);
+            r.frameWidth = static_cast<float>(m_width);
+            r.frameHeight = static_cast<float>(m_height);
+            return r;
         }
         /// The homography's denominator at the tx-th pixel (the mapping is sound where it is > 0).
         double denominator(int tx) const { return m_perspective ? m_w + tx * m_dw : 1.0; }
@@ -600,20 +645,30 @@ namespace {
         }
 
         // 2. That window in linear light (after the colour steps, if any); taps beyond the
-        // source read transparent pixels.
+        // source read transparent pixels. The scratch memory stays with the thread, so a frame
+        // allocates nothing per tile.
         const int ww = maxX - minX + 1;
         const int wh = maxY - minY + 1;
-        std::unique_ptr<Float4[]> window;
+        thread_local std::vector<Float4> windowMemory;
+        thread_local std::vector<uint8_t> coloredMemory;
+        const Float4* window = nullptr;
         if (ww > 0 && wh > 0) {
-            window = std::make_unique_for_overwrite<Float4[]>(static_cast<std::size_t>(ww) * wh);
+            const std::size_t windowSize = static_cast<std::size_t>(ww) * wh;
+            if (windowMemory.size() < windowSize)
+                windowMemory.resize(windowSize);
+            Float4* memory = windowMemory.data();
+            window = memory;
             const int left = std::max(minX, 0);
             const int right = std::min(maxX, width - 1);
-            std::unique_ptr<uint8_t[]> colored;
-            if (color && right >= left)
-                colored = std::make_unique_for_overwrite<uint8_t[]>(
-                    static_cast<std::size_t>(right - left + 1) * 4);
+            uint8_t* colored = nullptr;
+            if (color && right >= left) {
+                const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 4;
+                if (coloredMemory.size() < rowBytes)
+                    coloredMemory.resize(rowBytes);
+                colored = coloredMemory.data();
+            }
             for (int wy = 0; wy < wh; ++wy) {
-                Float4* row = window.get() + static_cast<std::size_t>(wy) * ww;
+                Float4* row = memory + static_cast<std::size_t>(wy) * ww;
                 const int sy = minY + wy;
                 if (sy < 0 || sy >= height || right < left) {
                     std::fill(row, row + ww, Float4 {});
@@ -623,8 +678,8 @@ namespace {
                 std::fill(row + (right - minX + 1), row + ww, Float4 {});
                 const uint8_t* in = source.pixel(left, sy);
                 if (colored) {
-                    color->apply(in, colored.get(), right - left + 1);
-                    in = colored.get();
+                    color->apply(in, colored, right - left + 1);
+                    in = colored;
                 }
                 Float4* out = row + (left - minX);
                 for (int x = left; x <= right; ++x, in += 4)
@@ -632,16 +687,20 @@ namespace {
             }
         }
 
-        // 3. Bilinear from the window, over the black backdrop: the premultiplied colour.
-        const auto shade = [&](const RowMapping::Point& p, int ix, int iy, uint8_t* out) {
-            const float wx = static_cast<float>(p.x - ix);
-            const float wy = static_cast<float>(p.y - iy);
-            const Float4* t
-                = window.get() + static_cast<std::ptrdiff_t>(iy - minY) * ww + (ix - minX);
+        // 3. Bilinear from the window, over the black backdrop: the premultiplied colour. The
+        // positions are worked in single precision relative to the window (a few dozen pixels),
+        // from each row's start in double precision, so the error stays far below a level even
+        // on a full-size photo.
+        const auto shade = [&](float px, float py, float scale, uint8_t* out) {
+            // px, py ≥ 0 for every point that is drawn, so truncation is floor.
+            const int ix = static_cast<int>(px);
+            const int iy = static_cast<int>(py);
+            const float wx = px - static_cast<float>(ix);
+            const float wy = py - static_cast<float>(iy);
+            const Float4* t = window + static_cast<std::ptrdiff_t>(iy) * ww + ix;
             const Float4 top = t[0] + (t[1] - t[0]) * wx;
             const Float4 bottom = t[ww] + (t[ww + 1] - t[ww]) * wx;
-            Float4 v
-                = (top + (bottom - top) * wy) * static_cast<float>(p.weight * encodeSteps) + 0.5f;
+            Float4 v = (top + (bottom - top) * wy) * scale + 0.5f;
             v = v < 0.0f ? Float4 {} : v;
             v = v > encodeSteps ? Float4 {} + encodeSteps : v;
             const Int4 index = __builtin_convertvector(v, Int4);
@@ -649,25 +708,55 @@ namespace {
                 | encodeTable[index[2]] << 16 | opaqueBlack;
             std::memcpy(out, &word, 4);
         };
+        // Points with any tap inside the source, relative to the window.
+        const float touchLoX = static_cast<float>(-1 - minX);
+        const float touchHiX = static_cast<float>(width - minX);
+        const float touchLoY = static_cast<float>(-1 - minY);
+        const float touchHiY = static_cast<float>(height - minY);
+        float xs[tileSize], ys[tileSize], scales[tileSize];
         for (int ty = 0; ty < th; ++ty) {
             const RowMapping row(geometry, x0, y0 + ty);
+            const RowMapping::Relative r = row.relativeTo(minX, minY);
             uint8_t* out = dst + dstStride * (y0 + ty) + 4 * static_cast<std::size_t>(x0);
-            if (interior) {
-                // Most tiles: no test per pixel, and positions are never negative.
-                for (int tx = 0; tx < tw; ++tx, out += 4) {
-                    const auto p = row.at(tx, false);
-                    shade(p, static_cast<int>(p.x), static_cast<int>(p.y), out);
+            if (!perspective) {
+                for (int tx = 0; tx < tw; ++tx) {
+                    xs[tx] = r.x + static_cast<float>(tx) * r.dx;
+                    ys[tx] = r.y + static_cast<float>(tx) * r.dy;
                 }
+            } else {
+                for (int tx = 0; tx < tw; ++tx) {
+                    const float reciprocal = 1.0f / (r.w + static_cast<float>(tx) * r.dw);
+                    xs[tx] = (r.x + static_cast<float>(tx) * r.dx) * reciprocal;
+                    ys[tx] = (r.y + static_cast<float>(tx) * r.dy) * reciprocal;
+                }
+            }
+            if (nearFrameEdge) {
+                // The perspective's output is cropped to the frame before it turns.
+                for (int tx = 0; tx < tw; ++tx) {
+                    const float qx = r.qx + static_cast<float>(tx) * r.dqx;
+                    const float qy = r.qy + static_cast<float>(tx) * r.dqy;
+                    scales[tx] = coverage(qx, r.frameWidth) * coverage(qy, r.frameHeight)
+                        * encodeSteps;
+                }
+            } else {
+                for (int tx = 0; tx < tw; ++tx)
+                    scales[tx] = encodeSteps;
+            }
+            if (interior) {
+                // Most tiles: no test per pixel.
+                for (int tx = 0; tx < tw; ++tx, out += 4)
+                    shade(xs[tx], ys[tx], encodeSteps, out);
                 continue;
             }
             for (int tx = 0; tx < tw; ++tx, out += 4) {
-                const auto p = row.at(tx, nearFrameEdge);
-                if (!window || !touches(p, width, height)) {
+                const float px = xs[tx], py = ys[tx];
+                // Written so that NaN lands on black.
+                if (!window || !(scales[tx] > 0 && px > touchLoX && px < touchHiX && py > touchLoY
+                                   && py < touchHiY)) {
                     std::memcpy(out, &opaqueBlack, 4);
                     continue;
                 }
-                // floor, as p.x > −1
-                shade(p, static_cast<int>(p.x + 1) - 1, static_cast<int>(p.y + 1) - 1, out);
+                shade(px, py, scales[tx], out);
             }
         }
     }

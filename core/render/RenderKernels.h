@@ -41,8 +41,8 @@ public:
 
 private:
     Float4 latticeAt(int r, int g, int b) const;
-    void buildCells(const std::vector<Float4>& lattice);
-    void buildFixedCells();
+    /// Needs m_size and m_weight; threads as for the constructor.
+    void buildCells(const std::vector<Float4>& lattice, int threads);
 #if defined(NORVANE_FIXED_POINT_CELLS)
     void applyFixed(const uint8_t* src, uint8_t* dst, int pixels) const;
 #endif
