@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #if defined(NORVANE_FIXED_POINT_CELLS)
 #include <immintrin.h>
@@ -134,6 +136,25 @@ namespace {
     }
     uint8_t premultiply(int c, int a) { return static_cast<uint8_t>((c * a + 127) / 255); }
 
+    /// The mixer's cube, kept for the last mixer: while another slider moves, every frame
+    /// compiles a plan with the same mixer.
+    std::shared_ptr<const std::vector<float>> mixerCube(const HSLMixer& mixer, int threads)
+    {
+        static std::mutex mutex;
+        static std::optional<HSLMixer> lastMixer;
+        static std::shared_ptr<const std::vector<float>> lastCube;
+        {
+            std::lock_guard lock(mutex);
+            if (lastMixer == mixer)
+                return lastCube;
+        }
+        auto cube = std::make_shared<const std::vector<float>>(buildHSLCube(mixer, threads));
+        std::lock_guard lock(mutex);
+        lastMixer = mixer;
+        lastCube = cube;
+        return cube;
+    }
+
 } // namespace
 
 CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
@@ -171,7 +192,8 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
     if (!plan.vibrance && !colorControls) {
         // The mixer alone: its cube is the 3D table, looked up in sRGB-encoded values.
         m_size = hslCubeSize;
-        const std::vector<float> cube = buildHSLCube(*plan.hsl, threads);
+        const auto cubeKept = mixerCube(*plan.hsl, threads);
+        const std::vector<float>& cube = *cubeKept;
         std::vector<Float4> lattice(cube.size() / 4);
         for (std::size_t i = 0; i < lattice.size(); ++i)
             lattice[i] = Float4 { cube[4 * i] * 255.0f, cube[4 * i + 1] * 255.0f,
@@ -213,9 +235,9 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
     for (int k = 0; k < n; ++k)
         axis[k] = top * srgb::toLinear(k / double(n - 1));
 
-    std::vector<float> cube;
-    if (plan.hsl)
-        cube = buildHSLCube(*plan.hsl, threads);
+    static const std::vector<float> noCube;
+    const auto cubeKept = plan.hsl ? mixerCube(*plan.hsl, threads) : nullptr;
+    const std::vector<float>& cube = cubeKept ? *cubeKept : noCube;
     const auto& tables = srgb::transferTables();
     std::vector<Float4> lattice(static_cast<std::size_t>(n) * n * n);
     RenderThreadPool::shared().run(n, threads, [&](int b) {

@@ -126,6 +126,7 @@ TEST(PhotoPipeline, FastGeometryStaysWithinOneLevelOfThePreciseOne)
 
 TEST(PhotoPipeline, AFrameLetGoIsReusedForTheNextOne)
 {
+    PhotoPipeline::clearRenderCaches(); // nothing kept from earlier renders
     const Image base = colourfulImage(240, 160);
     PhotoEdit edit;
     edit.exposure = 0.3;
