@@ -595,57 +595,57 @@ namespace {
         bool perspective;
     };
 
-    NORVANE_VECTOR_CLONES void renderTile(const TileJob& job, int tile)
+    /// Where one tile lies and the window of the source it reads.
+    struct TileWindow {
+        int x0, y0, tw, th;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1; ///< empty when maxX < minX
+        bool nearFrameEdge = false; ///< some pixel is cropped to the perspective's frame
+        bool interior = true; ///< every pixel reads four taps inside the source
+        int ww() const { return maxX - minX + 1; }
+        int wh() const { return maxY - minY + 1; }
+        bool hasWindow() const { return ww() > 0 && wh() > 0; }
+    };
+
+    inline TileWindow tileWindow(const TileJob& job, int tile)
     {
         const GeometryPlan& geometry = job.geometry;
-        const CompiledColor* color = job.color;
-        const Image& source = job.source;
         const int width = job.width;
         const int height = job.height;
-        const bool perspective = job.perspective;
-        const float* toLinear = srgb::transferTables().toLinear;
-        const auto& encodeTable = srgb::transferTables().fromLinear;
-        constexpr float encodeSteps = srgb::TransferTables::encodeSteps;
-        uint8_t* dst = job.dst;
-        const std::size_t dstStride = job.dstStride;
-        const int tilesX = job.tilesX;
+        TileWindow t;
+        t.x0 = (tile % job.tilesX) * tileSize;
+        t.y0 = (tile / job.tilesX) * tileSize;
+        t.tw = std::min(width, t.x0 + tileSize) - t.x0;
+        t.th = std::min(height, t.y0 + tileSize) - t.y0;
 
-        const int x0 = (tile % tilesX) * tileSize;
-        const int y0 = (tile / tilesX) * tileSize;
-        const int tw = std::min(width, x0 + tileSize) - x0;
-        const int th = std::min(height, y0 + tileSize) - y0;
-
-        // 1. The window of the source this tile reads. The mapping is projective, so the tile's
-        // corners bound every pixel inside wherever the denominator stays positive (it is affine
-        // over the tile, so positive corners suffice); otherwise every pixel is mapped.
-        bool nearFrameEdge = false;
+        // The mapping is projective, so the tile's corners bound every pixel inside wherever the
+        // denominator stays positive (it is affine over the tile, so positive corners suffice);
+        // otherwise every pixel is mapped.
         bool cornersBound = true;
-        bool interior = true; // every pixel reads four taps inside the source
         double loX = 1e300, hiX = -1e300, loY = 1e300, hiY = -1e300;
         for (const auto& [cx, cy] :
-            { std::pair { 0, 0 }, { tw - 1, 0 }, { 0, th - 1 }, { tw - 1, th - 1 } }) {
-            const RowMapping row(geometry, x0, y0 + cy);
+            { std::pair { 0, 0 }, { t.tw - 1, 0 }, { 0, t.th - 1 }, { t.tw - 1, t.th - 1 } }) {
+            const RowMapping row(geometry, t.x0, t.y0 + cy);
             const auto [qx, qy] = row.framePoint(cx);
             if (!(qx >= 0.5 && qx <= width - 0.5 && qy >= 0.5 && qy <= height - 0.5))
-                nearFrameEdge = true;
+                t.nearFrameEdge = true;
             if (!(row.denominator(cx) > 0))
                 cornersBound = false;
             const auto p = row.at(cx, false);
             if (!(p.x >= 0 && p.x < width - 1 && p.y >= 0 && p.y < height - 1))
-                interior = false;
+                t.interior = false;
             loX = std::min(loX, p.x);
             hiX = std::max(hiX, p.x);
             loY = std::min(loY, p.y);
             hiY = std::max(hiY, p.y);
         }
-        nearFrameEdge = nearFrameEdge && perspective;
-        interior = interior && cornersBound && !nearFrameEdge;
+        t.nearFrameEdge = t.nearFrameEdge && job.perspective;
+        t.interior = t.interior && cornersBound && !t.nearFrameEdge;
         if (!cornersBound) {
             loX = loY = 1e300;
             hiX = hiY = -1e300;
-            for (int ty = 0; ty < th; ++ty) {
-                const RowMapping row(geometry, x0, y0 + ty);
-                for (int tx = 0; tx < tw; ++tx) {
+            for (int ty = 0; ty < t.th; ++ty) {
+                const RowMapping row(geometry, t.x0, t.y0 + ty);
+                for (int tx = 0; tx < t.tw; ++tx) {
                     const auto p = row.at(tx, true);
                     if (!touches(p, width, height))
                         continue;
@@ -656,72 +656,147 @@ namespace {
                 }
             }
         }
-        int minX = 0, minY = 0, maxX = -1, maxY = -1;
         if (hiX > -1 && loX < width && hiY > -1 && loY < height) {
             // A pixel of margin absorbs the rounding of the per-pixel sums; taps of points that
             // touch the source lie in −1…size.
-            minX = static_cast<int>(std::max(-1.0, std::floor(loX) - 1));
-            maxX = static_cast<int>(std::min(double(width), std::floor(hiX) + 2));
-            minY = static_cast<int>(std::max(-1.0, std::floor(loY) - 1));
-            maxY = static_cast<int>(std::min(double(height), std::floor(hiY) + 2));
+            t.minX = static_cast<int>(std::max(-1.0, std::floor(loX) - 1));
+            t.maxX = static_cast<int>(std::min(double(width), std::floor(hiX) + 2));
+            t.minY = static_cast<int>(std::max(-1.0, std::floor(loY) - 1));
+            t.maxY = static_cast<int>(std::min(double(height), std::floor(hiY) + 2));
         }
+        return t;
+    }
 
-        // 2. That window in linear light (after the colour steps, if any); taps beyond the
-        // source read transparent pixels. The scratch memory stays with the thread, so a frame
-        // allocates nothing per tile.
-        const int ww = maxX - minX + 1;
-        const int wh = maxY - minY + 1;
-        thread_local std::vector<Float4> windowMemory;
+    /// The source positions of one row of a tile relative to its window, in single precision
+    /// from the row's start in double precision (so the error stays far below a level even on a
+    /// full-size photo), and the share of the frame under each (the perspective's output is
+    /// cropped to the frame before it turns). Positions of drawn points are never negative.
+    [[gnu::always_inline]] inline void rowPositions(const TileJob& job, const TileWindow& t,
+        int ty, float* xs, float* ys, float* shares)
+    {
+        // 0, 1, 2, …: loops over a row read their pixel number as a float, which vectorises.
+        static constexpr auto ramp = [] {
+            std::array<float, tileSize> values {};
+            for (int i = 0; i < tileSize; ++i)
+                values[i] = static_cast<float>(i);
+            return values;
+        }();
+        const RowMapping row(job.geometry, t.x0, t.y0 + ty);
+        const RowMapping::Relative r = row.relativeTo(t.minX, t.minY);
+        if (!job.perspective) {
+            for (int tx = 0; tx < tileSize; ++tx) {
+                xs[tx] = r.x + ramp[tx] * r.dx;
+                ys[tx] = r.y + ramp[tx] * r.dy;
+            }
+        } else {
+            for (int tx = 0; tx < tileSize; ++tx) {
+                const float reciprocal = 1.0f / (r.w + ramp[tx] * r.dw);
+                xs[tx] = (r.x + ramp[tx] * r.dx) * reciprocal;
+                ys[tx] = (r.y + ramp[tx] * r.dy) * reciprocal;
+            }
+        }
+        if (t.nearFrameEdge) {
+            for (int tx = 0; tx < tileSize; ++tx) {
+                const float qx = r.qx + ramp[tx] * r.dqx;
+                const float qy = r.qy + ramp[tx] * r.dqy;
+                shares[tx] = coverage(qx, r.frameWidth) * coverage(qy, r.frameHeight);
+            }
+        } else {
+            std::fill(shares, shares + t.tw, 1.0f);
+        }
+    }
+
+    /// Whether a point (relative to the window) has any tap inside the source and a share of the
+    /// frame; written so that NaN gives false.
+    struct TouchTest {
+        float loX, hiX, loY, hiY;
+        TouchTest(const TileJob& job, const TileWindow& t)
+            : loX(static_cast<float>(-1 - t.minX))
+            , hiX(static_cast<float>(job.width - t.minX))
+            , loY(static_cast<float>(-1 - t.minY))
+            , hiY(static_cast<float>(job.height - t.minY))
+        {
+        }
+        bool operator()(float px, float py, float share) const
+        {
+            return share > 0 && px > loX && px < hiX && py > loY && py < hiY;
+        }
+    };
+
+    /// The source rows a window reads, after the colour steps (if any), handed to
+    /// put(windowRow, pixels, count) with the first pixel at window column `left - minX`; the
+    /// caller clears what lies beyond the source.
+    template <typename Put>
+    inline void readWindowRows(const TileJob& job, const TileWindow& t, Put&& put)
+    {
         thread_local std::vector<uint8_t> coloredMemory;
+        const int left = std::max(t.minX, 0);
+        const int right = std::min(t.maxX, job.width - 1);
+        if (right < left)
+            return;
+        const int count = right - left + 1;
+        uint8_t* colored = nullptr;
+        if (job.color) {
+            const std::size_t rowBytes = static_cast<std::size_t>(count) * 4;
+            if (coloredMemory.size() < rowBytes)
+                coloredMemory.resize(rowBytes);
+            colored = coloredMemory.data();
+        }
+        for (int wy = 0; wy < t.wh(); ++wy) {
+            const int sy = t.minY + wy;
+            if (sy < 0 || sy >= job.height)
+                continue;
+            const uint8_t* in = job.source.pixel(left, sy);
+            // The tile to the right reads on from here: its memory is asked for now, since the
+            // rows of a window lie too far apart for the processor to guess them.
+            if (right + tileSize < job.width) {
+                __builtin_prefetch(in + 4 * count);
+                __builtin_prefetch(in + 4 * count + 64);
+            }
+            if (colored) {
+                job.color->apply(in, colored, count);
+                in = colored;
+            }
+            put(wy, in, count);
+        }
+    }
+
+    NORVANE_VECTOR_CLONES void renderTile(const TileJob& job, int tile)
+    {
+        const TileWindow t = tileWindow(job, tile);
+        const float* toLinear = srgb::transferTables().toLinear;
+        const auto& encodeTable = srgb::transferTables().fromLinear;
+        constexpr float encodeSteps = srgb::TransferTables::encodeSteps;
+
+        // The window in linear light; taps beyond the source read transparent pixels. The
+        // scratch memory stays with the thread, so a frame allocates nothing per tile.
+        const int ww = t.ww();
+        thread_local std::vector<Float4> windowMemory;
         const Float4* window = nullptr;
-        if (ww > 0 && wh > 0) {
-            const std::size_t windowSize = static_cast<std::size_t>(ww) * wh;
+        if (t.hasWindow()) {
+            const std::size_t windowSize = static_cast<std::size_t>(ww) * t.wh();
             if (windowMemory.size() < windowSize)
                 windowMemory.resize(windowSize);
+            std::fill(windowMemory.begin(), windowMemory.begin() + windowSize, Float4 {});
             Float4* memory = windowMemory.data();
             window = memory;
-            const int left = std::max(minX, 0);
-            const int right = std::min(maxX, width - 1);
-            uint8_t* colored = nullptr;
-            if (color && right >= left) {
-                const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * 4;
-                if (coloredMemory.size() < rowBytes)
-                    coloredMemory.resize(rowBytes);
-                colored = coloredMemory.data();
-            }
-            for (int wy = 0; wy < wh; ++wy) {
-                Float4* row = memory + static_cast<std::size_t>(wy) * ww;
-                const int sy = minY + wy;
-                if (sy < 0 || sy >= height || right < left) {
-                    std::fill(row, row + ww, Float4 {});
-                    continue;
-                }
-                std::fill(row, row + (left - minX), Float4 {});
-                std::fill(row + (right - minX + 1), row + ww, Float4 {});
-                const uint8_t* in = source.pixel(left, sy);
-                if (colored) {
-                    color->apply(in, colored, right - left + 1);
-                    in = colored;
-                }
-                Float4* out = row + (left - minX);
-                for (int x = left; x <= right; ++x, in += 4)
-                    *out++ = toLinearPixel(in, toLinear);
-            }
+            const int offset = std::max(t.minX, 0) - t.minX;
+            readWindowRows(job, t, [&](int wy, const uint8_t* in, int count) {
+                Float4* out = memory + static_cast<std::size_t>(wy) * ww + offset;
+                for (int x = 0; x < count; ++x, in += 4)
+                    out[x] = toLinearPixel(in, toLinear);
+            });
         }
 
-        // 3. Bilinear from the window, over the black backdrop: the premultiplied colour. The
-        // positions are worked in single precision relative to the window (a few dozen pixels),
-        // from each row's start in double precision, so the error stays far below a level even
-        // on a full-size photo.
+        // Bilinear from the window, over the black backdrop: the premultiplied colour.
         const auto shade = [&](float px, float py, float scale, uint8_t* out) {
-            // px, py ≥ 0 for every point that is drawn, so truncation is floor.
             const int ix = static_cast<int>(px);
             const int iy = static_cast<int>(py);
             const float wx = px - static_cast<float>(ix);
             const float wy = py - static_cast<float>(iy);
-            const Float4* t = window + static_cast<std::ptrdiff_t>(iy) * ww + ix;
-            const Float4 top = t[0] + (t[1] - t[0]) * wx;
-            const Float4 bottom = t[ww] + (t[ww + 1] - t[ww]) * wx;
+            const Float4* tap = window + static_cast<std::ptrdiff_t>(iy) * ww + ix;
+            const Float4 top = tap[0] + (tap[1] - tap[0]) * wx;
+            const Float4 bottom = tap[ww] + (tap[ww + 1] - tap[ww]) * wx;
             Float4 v = (top + (bottom - top) * wy) * scale + 0.5f;
             v = v < 0.0f ? Float4 {} : v;
             v = v > encodeSteps ? Float4 {} + encodeSteps : v;
@@ -730,58 +805,25 @@ namespace {
                 | encodeTable[index[2]] << 16 | opaqueBlack;
             std::memcpy(out, &word, 4);
         };
-        // Points with any tap inside the source, relative to the window.
-        const float touchLoX = static_cast<float>(-1 - minX);
-        const float touchHiX = static_cast<float>(width - minX);
-        const float touchLoY = static_cast<float>(-1 - minY);
-        const float touchHiY = static_cast<float>(height - minY);
-        float xs[tileSize], ys[tileSize], scales[tileSize];
-        for (int ty = 0; ty < th; ++ty) {
-            const RowMapping row(geometry, x0, y0 + ty);
-            const RowMapping::Relative r = row.relativeTo(minX, minY);
-            uint8_t* out = dst + dstStride * (y0 + ty) + 4 * static_cast<std::size_t>(x0);
-            if (!perspective) {
-                for (int tx = 0; tx < tw; ++tx) {
-                    xs[tx] = r.x + static_cast<float>(tx) * r.dx;
-                    ys[tx] = r.y + static_cast<float>(tx) * r.dy;
-                }
-            } else {
-                for (int tx = 0; tx < tw; ++tx) {
-                    const float reciprocal = 1.0f / (r.w + static_cast<float>(tx) * r.dw);
-                    xs[tx] = (r.x + static_cast<float>(tx) * r.dx) * reciprocal;
-                    ys[tx] = (r.y + static_cast<float>(tx) * r.dy) * reciprocal;
-                }
-            }
-            if (nearFrameEdge) {
-                // The perspective's output is cropped to the frame before it turns.
-                for (int tx = 0; tx < tw; ++tx) {
-                    const float qx = r.qx + static_cast<float>(tx) * r.dqx;
-                    const float qy = r.qy + static_cast<float>(tx) * r.dqy;
-                    scales[tx] = coverage(qx, r.frameWidth) * coverage(qy, r.frameHeight)
-                        * encodeSteps;
-                }
-            } else {
-                for (int tx = 0; tx < tw; ++tx)
-                    scales[tx] = encodeSteps;
-            }
-            if (interior) {
-                // Most tiles: no test per pixel.
-                for (int tx = 0; tx < tw; ++tx, out += 4)
-                    shade(xs[tx], ys[tx], encodeSteps, out);
+        const TouchTest touches(job, t);
+        float xs[tileSize], ys[tileSize], shares[tileSize];
+        for (int ty = 0; ty < t.th; ++ty) {
+            uint8_t* out = job.dst + job.dstStride * (t.y0 + ty) + 4 * static_cast<std::size_t>(t.x0);
+            if (!window) {
+                for (int tx = 0; tx < t.tw; ++tx)
+                    std::memcpy(out + 4 * tx, &opaqueBlack, 4);
                 continue;
             }
-            for (int tx = 0; tx < tw; ++tx, out += 4) {
-                const float px = xs[tx], py = ys[tx];
-                // Written so that NaN lands on black.
-                if (!window || !(scales[tx] > 0 && px > touchLoX && px < touchHiX && py > touchLoY
-                                   && py < touchHiY)) {
+            rowPositions(job, t, ty, xs, ys, shares);
+            for (int tx = 0; tx < t.tw; ++tx, out += 4) {
+                if (t.interior || touches(xs[tx], ys[tx], shares[tx]))
+                    shade(xs[tx], ys[tx], shares[tx] * encodeSteps, out);
+                else
                     std::memcpy(out, &opaqueBlack, 4);
-                    continue;
-                }
-                shade(px, py, scales[tx], out);
             }
         }
     }
+
 
 } // namespace
 
