@@ -273,17 +273,21 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
     // for every frame.
     const std::size_t n = static_cast<std::size_t>(m_size);
     const std::size_t cells = n - 1;
-    m_cells.resize(cells * cells * cells * 8);
+    const std::size_t corners = cells * cells * cells * 8;
 #if defined(NORVANE_FIXED_POINT_CELLS)
     const bool fixed = haveAvx2();
     if (fixed) {
-        m_fixedCells.resize(m_cells.size() * 4);
+        m_fixedCells = std::make_unique_for_overwrite<int16_t[]>(corners * 4);
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 256; ++i)
                 m_fixedWeight[c][i] = static_cast<int16_t>(
                     std::min(32767L, std::lround(double(m_weight[c][i]) * 32768)));
     }
+#else
+    constexpr bool fixed = false;
 #endif
+    if (!fixed)
+        m_cells = std::make_unique_for_overwrite<Float4[]>(corners);
     RenderThreadPool::shared().run(static_cast<int>(cells), threads, [&](int slice) {
         const std::size_t b = static_cast<std::size_t>(slice);
         std::size_t index = b * cells * cells * 8;
@@ -294,16 +298,16 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
                     for (std::size_t dr : { std::size_t(0), std::size_t(1) })
                         for (std::size_t dg : { std::size_t(0), n }) {
                             const Float4 v = p[db + dr + dg];
-                            m_cells[index] = v;
-#if defined(NORVANE_FIXED_POINT_CELLS)
                             if (fixed) {
+                                // Rounded half up; the values are never negative.
                                 int16_t* f = &m_fixedCells[4 * index];
                                 for (int c = 0; c < 3; ++c)
                                     f[c] = static_cast<int16_t>(
-                                        std::lround(std::clamp(v[c], 0.0f, 255.0f) * 128));
+                                        std::clamp(v[c], 0.0f, 255.0f) * 128 + 0.5f);
                                 f[3] = 0;
+                            } else {
+                                m_cells[index] = v;
                             }
-#endif
                             ++index;
                         }
             }
@@ -311,39 +315,54 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
 }
 
 #if defined(NORVANE_FIXED_POINT_CELLS)
-__attribute__((target("avx2"))) void CompiledColor::applyFixed(
-    const uint8_t* src, uint8_t* dst, int pixels) const
+__attribute__((target("avx2"))) inline uint32_t CompiledColor::fixedLookup(
+    int r, int g, int b) const
 {
     // Trilinear in 16-bit fixed point: along blue for all four pairs at once, then green within
     // each half, then red across the halves. _mm_mulhrs rounds each step to 1/128 of a level, so
     // the result is within rounding of the floating-point road.
-    const __m128i half = _mm_set1_epi16(64);
+    const int16_t* c = m_fixedCells.get()
+        + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+    const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+    const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
+    const __m256i alongBlue = _mm256_add_epi16(nearBlue,
+        _mm256_mulhrs_epi16(
+            _mm256_sub_epi16(farBlue, nearBlue), _mm256_set1_epi16(m_fixedWeight[2][b])));
+    const __m256i swapped = _mm256_shuffle_epi32(alongBlue, 0x4E);
+    const __m256i alongGreen = _mm256_add_epi16(alongBlue,
+        _mm256_mulhrs_epi16(
+            _mm256_sub_epi16(swapped, alongBlue), _mm256_set1_epi16(m_fixedWeight[1][g])));
+    const __m128i red0 = _mm256_castsi256_si128(alongGreen);
+    const __m128i red1 = _mm256_extracti128_si256(alongGreen, 1);
+    __m128i v = _mm_add_epi16(
+        red0, _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
+    v = _mm_srai_epi16(_mm_add_epi16(v, _mm_set1_epi16(64)), 7);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+__attribute__((target("avx2"))) void CompiledColor::applyFixed(
+    const uint8_t* src, uint8_t* dst, int pixels) const
+{
     for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
         uint32_t word;
         std::memcpy(&word, src, 4);
-        if (word < opaqueBlack) {
-            applyTranslucent(src, dst);
+        if (word >= opaqueBlack) {
+            word = fixedLookup(word & 255, (word >> 8) & 255, (word >> 16) & 255) | opaqueBlack;
+            std::memcpy(dst, &word, 4);
             continue;
         }
-        const int r = word & 255, g = (word >> 8) & 255, b = (word >> 16) & 255;
-        const int16_t* c = m_fixedCells.data()
-            + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
-        const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
-        const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
-        const __m256i alongBlue = _mm256_add_epi16(nearBlue,
-            _mm256_mulhrs_epi16(
-                _mm256_sub_epi16(farBlue, nearBlue), _mm256_set1_epi16(m_fixedWeight[2][b])));
-        const __m256i swapped = _mm256_shuffle_epi32(alongBlue, 0x4E);
-        const __m256i alongGreen = _mm256_add_epi16(alongBlue,
-            _mm256_mulhrs_epi16(
-                _mm256_sub_epi16(swapped, alongBlue), _mm256_set1_epi16(m_fixedWeight[1][g])));
-        const __m128i red0 = _mm256_castsi256_si128(alongGreen);
-        const __m128i red1 = _mm256_extracti128_si256(alongGreen, 1);
-        __m128i v = _mm_add_epi16(
-            red0, _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
-        v = _mm_srai_epi16(_mm_add_epi16(v, half), 7);
-        word = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))) | opaqueBlack;
-        std::memcpy(dst, &word, 4);
+        // The filters see straight colour; the result is premultiplied again.
+        const uint8_t a = src[3];
+        if (a == 0) {
+            std::memset(dst, 0, 4);
+            continue;
+        }
+        const uint32_t out = fixedLookup(unpremultiply(src[0], a), unpremultiply(src[1], a),
+            unpremultiply(src[2], a));
+        dst[0] = premultiply(out & 255, a);
+        dst[1] = premultiply((out >> 8) & 255, a);
+        dst[2] = premultiply((out >> 16) & 255, a);
+        dst[3] = a;
     }
 }
 #endif
@@ -353,7 +372,7 @@ inline Float4 CompiledColor::latticeAt(int r, int g, int b) const
     // Trilinear: along red, then green, then blue. The corners come as pairs of neighbours in
     // green, so one 8-wide step does the red interpolation of two of them.
     const Float4* c
-        = m_cells.data() + 8 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+        = m_cells.get() + 8 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
     Float8 g0r0, g0r1, g1r0, g1r1; // [green 0 | green 1] at red 0 or 1, blue 0 or 1
     std::memcpy(&g0r0, c, sizeof g0r0);
     std::memcpy(&g0r1, c + 2, sizeof g0r1);
@@ -408,7 +427,7 @@ void CompiledColor::applyTranslucent(const uint8_t* src, uint8_t* dst) const
 NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst, int pixels) const
 {
 #if defined(NORVANE_FIXED_POINT_CELLS)
-    if (!m_fixedCells.empty()) {
+    if (m_fixedCells) {
         applyFixed(src, dst, pixels);
         return;
     }
