@@ -298,6 +298,7 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
                     for (std::size_t dr : { std::size_t(0), std::size_t(1) })
                         for (std::size_t dg : { std::size_t(0), n }) {
                             const Float4 v = p[db + dr + dg];
+#if defined(NORVANE_FIXED_POINT_CELLS)
                             if (fixed) {
                                 // Rounded half up; the values are never negative.
                                 int16_t* f = &m_fixedCells[4 * index];
@@ -305,9 +306,11 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
                                     f[c] = static_cast<int16_t>(
                                         std::clamp(v[c], 0.0f, 255.0f) * 128 + 0.5f);
                                 f[3] = 0;
-                            } else {
-                                m_cells[index] = v;
+                                ++index;
+                                continue;
                             }
+#endif
+                            m_cells[index] = v;
                             ++index;
                         }
             }
