@@ -143,8 +143,7 @@ void runEditor(const std::vector<std::string>& jpegs, const std::string& work)
     const std::string id = *model->selectedPhotoID();
     const Image& base = model->previewBaseImage();
     std::printf("editor: %s, preview %d x %d, %d cores\n",
-        std::filesystem::path(photo).filename().c_str(), base.width(), base.height(),
-        frameThreads);
+        std::filesystem::path(photo).filename().c_str(), base.width(), base.height(), frameThreads);
 
     const auto frame = [&](const PhotoEdit& edit) {
         const int before = published;

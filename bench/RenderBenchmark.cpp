@@ -140,7 +140,8 @@ void BM_PreviewColourAndCropFrame(benchmark::State& state)
     runFrames(state, [](int frame, int threads) {
         PhotoEdit edit = colourEdit(frame);
         edit.crop = cropFrame(frame);
-        return PhotoPipeline::render(PhotoPipeline::apply(edit, RenderImage(previewBase())), threads);
+        return PhotoPipeline::render(
+            PhotoPipeline::apply(edit, RenderImage(previewBase())), threads);
     });
 }
 

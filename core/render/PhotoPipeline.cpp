@@ -16,13 +16,15 @@ namespace {
     using ColorStep = std::shared_ptr<const ColorPlan>;
     using GeometryStep = std::shared_ptr<const GeometryPlan>;
 
-    /// Frames of preview size that were let go, kept for the next frame of the same size: a
-    /// drag then renders into memory that is already mapped, instead of the system clearing a
-    /// fresh block for every frame. Larger pictures (a full-size export) are not kept. Any thread.
+    /// Frames of preview size that were let go, kept (a few, 64 MB at most) for the next frame of
+    /// the same size: a drag then renders into memory that is already mapped, instead of the
+    /// system clearing a fresh block for every frame. Larger pictures (a full-size export) are not
+    /// kept. Any thread.
     class FramePool {
     public:
         static constexpr std::size_t largestKept = std::size_t(32) << 20;
         static constexpr std::size_t blocksKept = 4;
+        static constexpr std::size_t bytesKept = std::size_t(64) << 20;
 
         static FramePool& shared()
         {
@@ -42,6 +44,7 @@ namespace {
                     [bytes](const auto& kept) { return kept.second == bytes; });
                 if (it != m_kept.end()) {
                     block = it->first;
+                    m_keptBytes -= bytes;
                     m_kept.erase(it);
                 }
             }
@@ -62,6 +65,7 @@ namespace {
             {
                 std::lock_guard lock(m_mutex);
                 released.swap(m_kept);
+                m_keptBytes = 0;
             }
             for (const auto& [p, bytes] : released)
                 imageio::freePixelMemory(p, bytes);
@@ -70,21 +74,24 @@ namespace {
     private:
         void giveBack(void* p, std::size_t bytes)
         {
-            std::pair<void*, std::size_t> released { nullptr, 0 };
+            std::vector<std::pair<void*, std::size_t>> released;
             {
                 std::lock_guard lock(m_mutex);
                 m_kept.emplace_back(p, bytes);
-                if (m_kept.size() > blocksKept) {
-                    released = m_kept.front(); // the oldest goes
+                m_keptBytes += bytes;
+                while (m_kept.size() > blocksKept || m_keptBytes > bytesKept) {
+                    released.push_back(m_kept.front()); // the oldest goes
+                    m_keptBytes -= m_kept.front().second;
                     m_kept.erase(m_kept.begin());
                 }
             }
-            if (released.first)
-                imageio::freePixelMemory(released.first, released.second);
+            for (const auto& [block, size] : released)
+                imageio::freePixelMemory(block, size);
         }
 
         std::mutex m_mutex;
-        std::vector<std::pair<void*, std::size_t>> m_kept;
+        std::vector<std::pair<void*, std::size_t>> m_kept; ///< oldest first
+        std::size_t m_keptBytes = 0;
     };
 
     /// A bitmap of the source's size, filled by `fill(pixels, stride)`, which writes every pixel:

@@ -324,8 +324,8 @@ __attribute__((target("avx2"))) inline uint32_t CompiledColor::fixedLookup(
     // Trilinear in 16-bit fixed point: along blue for all four pairs at once, then green within
     // each half, then red across the halves. _mm_mulhrs rounds each step to 1/128 of a level, so
     // the result is within rounding of the floating-point road.
-    const int16_t* c = m_fixedCells.get()
-        + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+    const int16_t* c
+        = m_fixedCells.get() + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
     const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
     const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
     const __m256i alongBlue = _mm256_add_epi16(nearBlue,
@@ -360,8 +360,8 @@ __attribute__((target("avx2"))) void CompiledColor::applyFixed(
             std::memset(dst, 0, 4);
             continue;
         }
-        const uint32_t out = fixedLookup(unpremultiply(src[0], a), unpremultiply(src[1], a),
-            unpremultiply(src[2], a));
+        const uint32_t out = fixedLookup(
+            unpremultiply(src[0], a), unpremultiply(src[1], a), unpremultiply(src[2], a));
         dst[0] = premultiply(out & 255, a);
         dst[1] = premultiply((out >> 8) & 255, a);
         dst[2] = premultiply((out >> 16) & 255, a);
@@ -693,8 +693,8 @@ namespace {
     /// from the row's start in double precision (so the error stays far below a level even on a
     /// full-size photo), and the share of the frame under each (the perspective's output is
     /// cropped to the frame before it turns). Positions of drawn points are never negative.
-    [[gnu::always_inline]] inline void rowPositions(const TileJob& job, const TileWindow& t,
-        int ty, float* xs, float* ys, float* shares)
+    [[gnu::always_inline]] inline void rowPositions(
+        const TileJob& job, const TileWindow& t, int ty, float* xs, float* ys, float* shares)
     {
         // 0, 1, 2, …: loops over a row read their pixel number as a float, which vectorises.
         static constexpr auto ramp = [] {
@@ -830,7 +830,8 @@ namespace {
         const TouchTest touches(job, t);
         float xs[tileSize], ys[tileSize], shares[tileSize];
         for (int ty = 0; ty < t.th; ++ty) {
-            uint8_t* out = job.dst + job.dstStride * (t.y0 + ty) + 4 * static_cast<std::size_t>(t.x0);
+            uint8_t* out
+                = job.dst + job.dstStride * (t.y0 + ty) + 4 * static_cast<std::size_t>(t.x0);
             if (!window) {
                 for (int tx = 0; tx < t.tw; ++tx)
                     std::memcpy(out + 4 * tx, &opaqueBlack, 4);
@@ -845,7 +846,6 @@ namespace {
             }
         }
     }
-
 
 } // namespace
 
