@@ -288,31 +288,31 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
 #endif
     if (!fixed)
         m_cells = std::make_unique_for_overwrite<Float4[]>(corners);
+    // The corners in the order the interpolation reads them: blue, then red, then green.
+    const std::size_t corner[8] = { 0, n, 1, 1 + n, n * n, n * n + n, n * n + 1, n * n + 1 + n };
     RenderThreadPool::shared().run(static_cast<int>(cells), threads, [&](int slice) {
         const std::size_t b = static_cast<std::size_t>(slice);
         std::size_t index = b * cells * cells * 8;
         for (std::size_t g = 0; g < cells; ++g)
-            for (std::size_t r = 0; r < cells; ++r) {
+            for (std::size_t r = 0; r < cells; ++r, index += 8) {
                 const Float4* p = lattice.data() + (b * n + g) * n + r;
-                for (std::size_t db : { std::size_t(0), n * n })
-                    for (std::size_t dr : { std::size_t(0), std::size_t(1) })
-                        for (std::size_t dg : { std::size_t(0), n }) {
-                            const Float4 v = p[db + dr + dg];
 #if defined(NORVANE_FIXED_POINT_CELLS)
-                            if (fixed) {
-                                // Rounded half up; the values are never negative.
-                                int16_t* f = &m_fixedCells[4 * index];
-                                for (int c = 0; c < 3; ++c)
-                                    f[c] = static_cast<int16_t>(
-                                        std::clamp(v[c], 0.0f, 255.0f) * 128 + 0.5f);
-                                f[3] = 0;
-                                ++index;
-                                continue;
-                            }
+                if (fixed) {
+                    // Rounded half up; the lattice's fourth lane is 0, and NaN would be 0.
+                    using Short4 = int16_t __attribute__((vector_size(8)));
+                    for (int k = 0; k < 8; ++k) {
+                        Float4 v = p[corner[k]];
+                        v = v >= 0.0f ? v : Float4 {};
+                        v = v > 255.0f ? Float4 {} + 255.0f : v;
+                        const Short4 q = __builtin_convertvector(
+                            __builtin_convertvector(v * 128.0f + 0.5f, Int4), Short4);
+                        std::memcpy(&m_fixedCells[4 * (index + k)], &q, sizeof q);
+                    }
+                    continue;
+                }
 #endif
-                            m_cells[index] = v;
-                            ++index;
-                        }
+                for (int k = 0; k < 8; ++k)
+                    m_cells[index + k] = p[corner[k]];
             }
     });
 }
