@@ -811,22 +811,27 @@ namespace {
         }
 
         // Bilinear from the window, over the black backdrop: the premultiplied colour.
-        const auto shade = [&](float px, float py, float scale, uint8_t* out) {
-            const int ix = static_cast<int>(px);
-            const int iy = static_cast<int>(py);
-            const float wx = px - static_cast<float>(ix);
-            const float wy = py - static_cast<float>(iy);
-            const Float4* tap = window + static_cast<std::ptrdiff_t>(iy) * ww + ix;
-            const Float4 top = tap[0] + (tap[1] - tap[0]) * wx;
-            const Float4 bottom = tap[ww] + (tap[ww + 1] - tap[ww]) * wx;
-            Float4 v = (top + (bottom - top) * wy) * scale + 0.5f;
-            v = v < 0.0f ? Float4 {} : v;
-            v = v > encodeSteps ? Float4 {} + encodeSteps : v;
-            const Int4 index = __builtin_convertvector(v, Int4);
-            const uint32_t word = encodeTable[index[0]] | encodeTable[index[1]] << 8
-                | encodeTable[index[2]] << 16 | opaqueBlack;
-            std::memcpy(out, &word, 4);
-        };
+        // Captured by value, so that the loop keeps them in registers.
+        const std::ptrdiff_t rowStep = ww;
+        const uint8_t* encode = encodeTable;
+        const auto shade
+            = [window, rowStep, encode](float px, float py, float scale, uint8_t* out) {
+                  const uint8_t* encodeTable = encode;
+                  const int ix = static_cast<int>(px);
+                  const int iy = static_cast<int>(py);
+                  const float wx = px - static_cast<float>(ix);
+                  const float wy = py - static_cast<float>(iy);
+                  const Float4* tap = window + iy * rowStep + ix;
+                  const Float4 top = tap[0] + (tap[1] - tap[0]) * wx;
+                  const Float4 bottom = tap[rowStep] + (tap[rowStep + 1] - tap[rowStep]) * wx;
+                  Float4 v = (top + (bottom - top) * wy) * scale + 0.5f;
+                  v = v < 0.0f ? Float4 {} : v;
+                  v = v > encodeSteps ? Float4 {} + encodeSteps : v;
+                  const Int4 index = __builtin_convertvector(v, Int4);
+                  const uint32_t word = encodeTable[index[0]] | encodeTable[index[1]] << 8
+                      | encodeTable[index[2]] << 16 | opaqueBlack;
+                  std::memcpy(out, &word, 4);
+              };
         const TouchTest touches(job, t);
         float xs[tileSize], ys[tileSize], shares[tileSize];
         for (int ty = 0; ty < t.th; ++ty) {
