@@ -5,7 +5,7 @@
 // A frame is timed from the request (an edit stored with a frame asked for, on the main thread)
 // to the publication of the frame that shows it (previewImageChanged). Each request is made once
 // the loop has ended its pause, so a figure is one frame's render and hop, not the pacing of the
-// loop. The renders use a fixed 8 cores.
+// loop. The renders use a fixed 8 cores; the renders inside the frames are also given alone.
 //
 //   colour drag: exposure moving every frame over a full colour chain (tone, vibrance,
 //                saturation, the mixer), 120 frames (2 seconds at 60 per second), crop neutral
@@ -26,7 +26,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvane::bench {
@@ -119,16 +122,35 @@ void runEditor(const std::vector<std::string>& jpegs, const std::string& work)
     environment.stores.presets = home + "/presets.json";
     environment.stores.luminance = home + "/luminance.json";
     environment.arguments = { "norvane_bench_run" };
-    ModelServices services = ModelServices::standard();
-    services.renderColor = [](const Image& base, const PhotoEdit& edit) {
-        return PhotoPipeline::render(
-            PhotoPipeline::applyNonCrop(edit, RenderImage(base)), frameThreads);
+    // The core's renders at a fixed core count, each timed: what of a frame is rendering.
+    auto renders = std::make_shared<std::vector<double>>();
+    auto rendersLock = std::make_shared<std::mutex>();
+    const auto timed = [renders, rendersLock](auto&& render) {
+        const auto start = Clock::now();
+        std::optional<Image> image = render();
+        const double ms = millisecondsSince(start);
+        std::lock_guard lock(*rendersLock);
+        renders->push_back(ms);
+        return image;
     };
-    services.renderCrop = [](const Image& colorBase, const CropAdjustment& crop) {
+    ModelServices services = ModelServices::standard();
+    services.renderColor = [timed](const Image& base, const PhotoEdit& edit) {
+        return timed([&] {
+            return PhotoPipeline::render(
+                PhotoPipeline::applyNonCrop(edit, RenderImage(base)), frameThreads);
+        });
+    };
+    services.renderCrop = [timed](const Image& colorBase, const CropAdjustment& crop) {
         if (crop.isNeutral())
             return std::optional<Image>(colorBase);
-        return PhotoPipeline::render(
-            PhotoPipeline::applyCrop(crop, RenderImage(colorBase)), frameThreads);
+        return timed([&] {
+            return PhotoPipeline::render(
+                PhotoPipeline::applyCrop(crop, RenderImage(colorBase)), frameThreads);
+        });
+    };
+    const auto takeRenders = [renders, rendersLock] {
+        std::lock_guard lock(*rendersLock);
+        return std::exchange(*renders, {});
     };
     environment.services = services;
 
@@ -161,8 +183,11 @@ void runEditor(const std::vector<std::string>& jpegs, const std::string& work)
         const double ms = frame(colourEdit(i));
         if (i > 0 && ms >= 0) // the first frame brings the base into the caches
             colour.push_back(ms);
+        if (i == 0)
+            takeRenders();
     }
     printFrames("colour drag", colour);
+    printFrames("  its renders", takeRenders());
 
     std::vector<double> crop;
     const PhotoEdit still = colourEdit(dragFrames);
@@ -173,8 +198,11 @@ void runEditor(const std::vector<std::string>& jpegs, const std::string& work)
         const double ms = frame(edit);
         if (i > 0 && ms >= 0)
             crop.push_back(ms);
+        if (i == 0)
+            takeRenders();
     }
     printFrames("crop drag", crop);
+    printFrames("  its renders", takeRenders());
 
     std::vector<double> cold, warm;
     for (int i = 0; i < 20; ++i) {
