@@ -863,8 +863,17 @@ void renderGeometry(const GeometryPlan& geometry, const CompiledColor* color, co
     const int tilesY = (height + tileSize - 1) / tileSize;
     const TileJob job { geometry, color, source, dst, dstStride, width, height, tilesX,
         geometry.perspectiveCorners.has_value() };
-    RenderThreadPool::shared().run(
-        tilesX * tilesY, threads, [&](int tile) { renderTile(job, tile); });
+    // A task is a few tiles side by side, so that the memory a tile asks for ahead serves the
+    // same core.
+    constexpr int tilesPerTask = 4;
+    const int tasksX = (tilesX + tilesPerTask - 1) / tilesPerTask;
+    RenderThreadPool::shared().run(tasksX * tilesY, threads, [&](int task) {
+        const int row = task / tasksX;
+        const int first = (task % tasksX) * tilesPerTask;
+        const int last = std::min(tilesX, first + tilesPerTask);
+        for (int column = first; column < last; ++column)
+            renderTile(job, row * tilesX + column);
+    });
 }
 
 } // namespace norvane::render
