@@ -124,27 +124,31 @@ TEST(PhotoPipeline, FastGeometryStaysWithinOneLevelOfThePreciseOne)
     }
 }
 
-TEST(PhotoPipeline, AFrameLetGoIsReusedForTheNextOne)
+TEST(PhotoPipeline, AFrameStillHeldIsNeverRenderedIntoAgain)
 {
-    PhotoPipeline::clearRenderCaches(); // nothing kept from earlier renders
+    // Frames let go are rendered into again; one that is still held must keep its pixels while
+    // later frames of the same size come and go, on this thread and on others.
     const Image base = colourfulImage(240, 160);
     PhotoEdit edit;
+    edit.exposure = 0.2;
+    ASSERT_TRUE(PhotoPipeline::renderColorPreview(base, edit)); // let go at once: kept for reuse
     edit.exposure = 0.3;
-    const void* first = nullptr;
-    {
-        const auto frame = PhotoPipeline::renderColorPreview(base, edit);
-        ASSERT_TRUE(frame);
-        first = frame->bits();
-    }
-    edit.exposure = 0.4;
-    const auto next = PhotoPipeline::renderColorPreview(base, edit);
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->bits(), first);
-    // Held frames are never handed out again.
-    const auto other = PhotoPipeline::renderColorPreview(base, edit);
-    ASSERT_TRUE(other);
-    EXPECT_NE(other->bits(), next->bits());
-    EXPECT_TRUE(sameContent(*other, *next));
+    const auto held = PhotoPipeline::renderColorPreview(base, edit);
+    ASSERT_TRUE(held);
+    const Image copy = Image::fromPixels(held->width(), held->height(),
+        std::vector<uint8_t>(held->bits(), held->bits() + held->byteCount()), held->stride());
+    const auto churn = [&base](double exposure) {
+        PhotoEdit other;
+        for (int i = 0; i < 10; ++i) {
+            other.exposure = exposure + 0.01 * i;
+            auto frame = PhotoPipeline::renderColorPreview(base, other);
+            ASSERT_TRUE(frame);
+        }
+    };
+    std::thread worker(churn, -0.5);
+    churn(0.6);
+    worker.join();
+    EXPECT_TRUE(sameContent(*held, copy));
 }
 
 TEST(PhotoPipeline, NeutralEditReturnsTheInputItself)
