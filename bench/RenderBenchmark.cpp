@@ -1,5 +1,6 @@
 // Preview frames of the render pipeline on a 2400 × 1600 base: the colour half (plan compiled
-// anew every frame, as while a slider moves) and a crop frame, each also as a multiple of one
+// anew every frame, as while a slider moves), a crop frame and both at once (the plan's compile
+// also alone), each also as a multiple of one
 // parallel copy of the same buffer ("x_memcpy"). Argument: cores used (0 = all). Also one
 // single-core full-size render per road, as an export worker makes it.
 
@@ -134,6 +135,31 @@ void BM_PreviewCropFrame(benchmark::State& state)
     });
 }
 
+void BM_PreviewColourAndCropFrame(benchmark::State& state)
+{
+    runFrames(state, [](int frame, int threads) {
+        PhotoEdit edit = colourEdit(frame);
+        edit.crop = cropFrame(frame);
+        return PhotoPipeline::render(
+            PhotoPipeline::apply(edit, RenderImage(previewBase())), threads);
+    });
+}
+
+/// The colour plan's compile alone: a new plan every frame on a picture of a few pixels.
+void BM_ColourPlanCompile(benchmark::State& state)
+{
+    static const Image tiny = makeBase(4, 4);
+    const int threads = static_cast<int>(state.range(0));
+    int frame = 0;
+    for (auto _ : state) {
+        auto image = PhotoPipeline::render(
+            PhotoPipeline::applyNonCrop(colourEdit(frame++), RenderImage(tiny)), threads);
+        if (!image)
+            state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(image);
+    }
+}
+
 void BM_ExportRenderOneCore(benchmark::State& state)
 {
     static const Image photo = makeBase(6000, 4000); // 24 megapixels
@@ -153,7 +179,19 @@ void BM_ExportRenderOneCore(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PreviewColourHalf)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewColourHalf)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PreviewColourAndCropFrame)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ColourPlanCompile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewColourHalfChannelSteps)
     ->Arg(8)
     ->Arg(0)

@@ -16,8 +16,8 @@
 //     --work FOLDER     scratch space for caches and outputs (default: a temporary folder)
 //     --reps N          timed repetitions per file and contestant (default 3)
 //     --export-limit N  photos exported (default 48), --many-limit N (default 500)
-//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages, and with
-//                       the views built first,cold,stepping (bench/LoaderRuns.h)
+//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages,editor,
+//                       and with the views built first,cold,stepping (bench/LoaderRuns.h)
 //     --djpeg P --vips P --convert P   peer programs (a missing one skips its comparison)
 //
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
@@ -67,6 +67,11 @@
 #include <vector>
 
 extern char** environ;
+
+namespace norvane::bench {
+// EditorFrames.cpp: preview frames of editor drags through the application model.
+void runEditor(const std::vector<std::string>& jpegs, const std::string& work);
+}
 
 namespace {
 
@@ -944,7 +949,7 @@ bool parse(int argc, char** argv, Options& options)
     if (options.photos.empty()) {
         std::fprintf(stderr,
             "usage: norvane_bench_run --photos FOLDER [--many FOLDER] [--work "
-            "FOLDER] [--reps N] [--only grid,preview,heic,memory,export,stages]\n");
+            "FOLDER] [--reps N] [--only grid,preview,heic,memory,export,stages,editor]\n");
         return false;
     }
     if (options.many.empty())
@@ -1026,6 +1031,8 @@ int main(int argc, char** argv)
         if (options.wants(mode.substr(mode.find('-') + 1)))
             runChild(options, mode, summary);
 #endif
+    if (options.wants("editor"))
+        norvane::bench::runEditor(jpegs, options.work);
 
     std::printf("summary: photos %zu (JPEG %zu, HEIF %zu), undecodable %zu", photos.size(),
         jpegs.size(), heics.size(), g_undecodable.size());

@@ -40,6 +40,8 @@ struct ColorPlan {
     /// Step 7, when in use.
     std::optional<HSLMixer> hsl;
 
+    bool operator==(const ColorPlan&) const = default;
+
     bool hasGains() const { return temperature || tint || exposure; }
     /// No step in use: applying the plan would change nothing.
     bool isIdentity() const

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #if defined(NORVANE_FIXED_POINT_CELLS)
 #include <immintrin.h>
@@ -134,6 +136,25 @@ namespace {
     }
     uint8_t premultiply(int c, int a) { return static_cast<uint8_t>((c * a + 127) / 255); }
 
+    /// The mixer's cube, kept for the last mixer: while another slider moves, every frame
+    /// compiles a plan with the same mixer.
+    std::shared_ptr<const std::vector<float>> mixerCube(const HSLMixer& mixer, int threads)
+    {
+        static std::mutex mutex;
+        static std::optional<HSLMixer> lastMixer;
+        static std::shared_ptr<const std::vector<float>> lastCube;
+        {
+            std::lock_guard lock(mutex);
+            if (lastMixer == mixer)
+                return lastCube;
+        }
+        auto cube = std::make_shared<const std::vector<float>>(buildHSLCube(mixer, threads));
+        std::lock_guard lock(mutex);
+        lastMixer = mixer;
+        lastCube = cube;
+        return cube;
+    }
+
 } // namespace
 
 CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
@@ -171,12 +192,12 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
     if (!plan.vibrance && !colorControls) {
         // The mixer alone: its cube is the 3D table, looked up in sRGB-encoded values.
         m_size = hslCubeSize;
-        const std::vector<float> cube = buildHSLCube(*plan.hsl, threads);
+        const auto cubeKept = mixerCube(*plan.hsl, threads);
+        const std::vector<float>& cube = *cubeKept;
         std::vector<Float4> lattice(cube.size() / 4);
         for (std::size_t i = 0; i < lattice.size(); ++i)
             lattice[i] = Float4 { cube[4 * i] * 255.0f, cube[4 * i + 1] * 255.0f,
                 cube[4 * i + 2] * 255.0f, 0.0f };
-        buildCells(lattice);
         const int n = m_size;
         const int strides[3] = { 1, n - 1, (n - 1) * (n - 1) };
         for (int c = 0; c < 3; ++c) {
@@ -187,7 +208,7 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
                 m_weight[c][i] = static_cast<float>(pos - cell);
             }
         }
-        buildFixedCells();
+        buildCells(lattice, threads);
         return;
     }
 
@@ -214,9 +235,9 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
     for (int k = 0; k < n; ++k)
         axis[k] = top * srgb::toLinear(k / double(n - 1));
 
-    std::vector<float> cube;
-    if (plan.hsl)
-        cube = buildHSLCube(*plan.hsl, threads);
+    static const std::vector<float> noCube;
+    const auto cubeKept = plan.hsl ? mixerCube(*plan.hsl, threads) : nullptr;
+    const std::vector<float>& cube = cubeKept ? *cubeKept : noCube;
     const auto& tables = srgb::transferTables();
     std::vector<Float4> lattice(static_cast<std::size_t>(n) * n * n);
     RenderThreadPool::shared().run(n, threads, [&](int b) {
@@ -240,82 +261,111 @@ CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
             }
         }
     });
-    buildCells(lattice);
-    buildFixedCells();
+    buildCells(lattice, threads);
 }
 
-void CompiledColor::buildCells(const std::vector<Float4>& lattice)
+void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
 {
     // Each cell's eight corners side by side, in the order the interpolation reads them: a pixel
-    // then reads four neighbouring pairs instead of eight scattered points.
+    // then reads four neighbouring pairs instead of eight scattered points. With AVX2 the same
+    // cells again in 16-bit fixed point (value × 128; 255 × 128 fits), half the bytes: one cell
+    // is one cache line. Blue slices are built in parallel: a slider in motion compiles a plan
+    // for every frame.
     const std::size_t n = static_cast<std::size_t>(m_size);
     const std::size_t cells = n - 1;
-    m_cells.resize(cells * cells * cells * 8);
-    Float4* out = m_cells.data();
-    for (std::size_t b = 0; b < cells; ++b)
-        for (std::size_t g = 0; g < cells; ++g)
-            for (std::size_t r = 0; r < cells; ++r) {
-                const Float4* p = lattice.data() + (b * n + g) * n + r;
-                for (std::size_t db : { std::size_t(0), n * n })
-                    for (std::size_t dr : { std::size_t(0), std::size_t(1) })
-                        for (std::size_t dg : { std::size_t(0), n })
-                            *out++ = p[db + dr + dg];
-            }
-}
-
-void CompiledColor::buildFixedCells()
-{
+    const std::size_t corners = cells * cells * cells * 8;
 #if defined(NORVANE_FIXED_POINT_CELLS)
-    // The same cells in 16-bit fixed point (value × 128; 255 × 128 fits), half the bytes: one
-    // cell is one cache line.
-    if (haveAvx2()) {
-        m_fixedCells.resize(m_cells.size() * 4);
-        for (std::size_t i = 0; i < m_cells.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                m_fixedCells[4 * i + c] = static_cast<int16_t>(
-                    c < 3 ? std::lround(std::clamp(m_cells[i][c], 0.0f, 255.0f) * 128) : 0);
+    const bool fixed = haveAvx2();
+    if (fixed) {
+        m_fixedCells = std::make_unique_for_overwrite<int16_t[]>(corners * 4);
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 256; ++i)
                 m_fixedWeight[c][i] = static_cast<int16_t>(
                     std::min(32767L, std::lround(double(m_weight[c][i]) * 32768)));
     }
+#else
+    constexpr bool fixed = false;
 #endif
+    if (!fixed)
+        m_cells = std::make_unique_for_overwrite<Float4[]>(corners);
+    // The corners in the order the interpolation reads them: blue, then red, then green.
+    const std::size_t corner[8] = { 0, n, 1, 1 + n, n * n, n * n + n, n * n + 1, n * n + 1 + n };
+    RenderThreadPool::shared().run(static_cast<int>(cells), threads, [&](int slice) {
+        const std::size_t b = static_cast<std::size_t>(slice);
+        std::size_t index = b * cells * cells * 8;
+        for (std::size_t g = 0; g < cells; ++g)
+            for (std::size_t r = 0; r < cells; ++r, index += 8) {
+                const Float4* p = lattice.data() + (b * n + g) * n + r;
+#if defined(NORVANE_FIXED_POINT_CELLS)
+                if (fixed) {
+                    // Rounded half up; the lattice's fourth lane is 0, and NaN would be 0.
+                    using Short4 = int16_t __attribute__((vector_size(8)));
+                    for (int k = 0; k < 8; ++k) {
+                        Float4 v = p[corner[k]];
+                        v = v >= 0.0f ? v : Float4 {};
+                        v = v > 255.0f ? Float4 {} + 255.0f : v;
+                        const Short4 q = __builtin_convertvector(
+                            __builtin_convertvector(v * 128.0f + 0.5f, Int4), Short4);
+                        std::memcpy(&m_fixedCells[4 * (index + k)], &q, sizeof q);
+                    }
+                    continue;
+                }
+#endif
+                for (int k = 0; k < 8; ++k)
+                    m_cells[index + k] = p[corner[k]];
+            }
+    });
 }
 
 #if defined(NORVANE_FIXED_POINT_CELLS)
-__attribute__((target("avx2"))) void CompiledColor::applyFixed(
-    const uint8_t* src, uint8_t* dst, int pixels) const
+__attribute__((target("avx2"))) inline uint32_t CompiledColor::fixedLookup(
+    int r, int g, int b) const
 {
     // Trilinear in 16-bit fixed point: along blue for all four pairs at once, then green within
     // each half, then red across the halves. _mm_mulhrs rounds each step to 1/128 of a level, so
     // the result is within rounding of the floating-point road.
-    const __m128i half = _mm_set1_epi16(64);
+    const int16_t* c
+        = m_fixedCells.get() + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+    const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+    const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
+    const __m256i alongBlue = _mm256_add_epi16(nearBlue,
+        _mm256_mulhrs_epi16(
+            _mm256_sub_epi16(farBlue, nearBlue), _mm256_set1_epi16(m_fixedWeight[2][b])));
+    const __m256i swapped = _mm256_shuffle_epi32(alongBlue, 0x4E);
+    const __m256i alongGreen = _mm256_add_epi16(alongBlue,
+        _mm256_mulhrs_epi16(
+            _mm256_sub_epi16(swapped, alongBlue), _mm256_set1_epi16(m_fixedWeight[1][g])));
+    const __m128i red0 = _mm256_castsi256_si128(alongGreen);
+    const __m128i red1 = _mm256_extracti128_si256(alongGreen, 1);
+    __m128i v = _mm_add_epi16(
+        red0, _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
+    v = _mm_srai_epi16(_mm_add_epi16(v, _mm_set1_epi16(64)), 7);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+__attribute__((target("avx2"))) void CompiledColor::applyFixed(
+    const uint8_t* src, uint8_t* dst, int pixels) const
+{
     for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
         uint32_t word;
         std::memcpy(&word, src, 4);
-        if (word < opaqueBlack) {
-            applyTranslucent(src, dst);
+        if (word >= opaqueBlack) {
+            word = fixedLookup(word & 255, (word >> 8) & 255, (word >> 16) & 255) | opaqueBlack;
+            std::memcpy(dst, &word, 4);
             continue;
         }
-        const int r = word & 255, g = (word >> 8) & 255, b = (word >> 16) & 255;
-        const int16_t* c = m_fixedCells.data()
-            + 32 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
-        const __m256i nearBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
-        const __m256i farBlue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16));
-        const __m256i alongBlue = _mm256_add_epi16(nearBlue,
-            _mm256_mulhrs_epi16(
-                _mm256_sub_epi16(farBlue, nearBlue), _mm256_set1_epi16(m_fixedWeight[2][b])));
-        const __m256i swapped = _mm256_shuffle_epi32(alongBlue, 0x4E);
-        const __m256i alongGreen = _mm256_add_epi16(alongBlue,
-            _mm256_mulhrs_epi16(
-                _mm256_sub_epi16(swapped, alongBlue), _mm256_set1_epi16(m_fixedWeight[1][g])));
-        const __m128i red0 = _mm256_castsi256_si128(alongGreen);
-        const __m128i red1 = _mm256_extracti128_si256(alongGreen, 1);
-        __m128i v = _mm_add_epi16(
-            red0, _mm_mulhrs_epi16(_mm_sub_epi16(red1, red0), _mm_set1_epi16(m_fixedWeight[0][r])));
-        v = _mm_srai_epi16(_mm_add_epi16(v, half), 7);
-        word = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))) | opaqueBlack;
-        std::memcpy(dst, &word, 4);
+        // The filters see straight colour; the result is premultiplied again.
+        const uint8_t a = src[3];
+        if (a == 0) {
+            std::memset(dst, 0, 4);
+            continue;
+        }
+        const uint32_t out = fixedLookup(
+            unpremultiply(src[0], a), unpremultiply(src[1], a), unpremultiply(src[2], a));
+        dst[0] = premultiply(out & 255, a);
+        dst[1] = premultiply((out >> 8) & 255, a);
+        dst[2] = premultiply((out >> 16) & 255, a);
+        dst[3] = a;
     }
 }
 #endif
@@ -325,7 +375,7 @@ inline Float4 CompiledColor::latticeAt(int r, int g, int b) const
     // Trilinear: along red, then green, then blue. The corners come as pairs of neighbours in
     // green, so one 8-wide step does the red interpolation of two of them.
     const Float4* c
-        = m_cells.data() + 8 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
+        = m_cells.get() + 8 * std::size_t(m_offset[0][r] + m_offset[1][g] + m_offset[2][b]);
     Float8 g0r0, g0r1, g1r0, g1r1; // [green 0 | green 1] at red 0 or 1, blue 0 or 1
     std::memcpy(&g0r0, c, sizeof g0r0);
     std::memcpy(&g0r1, c + 2, sizeof g0r1);
@@ -380,7 +430,7 @@ void CompiledColor::applyTranslucent(const uint8_t* src, uint8_t* dst) const
 NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst, int pixels) const
 {
 #if defined(NORVANE_FIXED_POINT_CELLS)
-    if (!m_fixedCells.empty()) {
+    if (m_fixedCells) {
         applyFixed(src, dst, pixels);
         return;
     }
@@ -451,6 +501,10 @@ namespace {
     {
         return std::clamp(std::min(q, size - q) + 0.5, 0.0, 1.0);
     }
+    inline float coverage(float q, float size)
+    {
+        return std::clamp(std::min(q, size - q) + 0.5f, 0.0f, 1.0f);
+    }
 
     /// The inverse mapping of one row of output pixels: along a row every term changes
     /// linearly, so a pixel costs a few additions (and one division with a perspective).
@@ -492,6 +546,41 @@ namespace {
             const double r = 1 / (m_w + tx * m_dw);
             return { (m_nx + tx * m_dnx) * r - 0.5, (m_ny + tx * m_dny) * r - 0.5, weight };
         }
+        /// The row in single precision, positions relative to the source point (originX,
+        /// originY) and with the pixel-centre offset folded in: the tx-th pixel lies at
+        /// (x + tx dx, y + tx dy), divided by w + tx dw with a perspective; (qx + tx dqx, qy +
+        /// tx dqy) is its frame point.
+        struct Relative {
+            float x, y, dx, dy, w, dw;
+            float qx, qy, dqx, dqy, frameWidth, frameHeight;
+        };
+        Relative relativeTo(int originX, int originY) const
+        {
+            const double ox = originX + 0.5, oy = originY + 0.5;
+            Relative r;
+            if (m_perspective) {
+                r.x = static_cast<float>(m_nx - ox * m_w);
+                r.dx = static_cast<float>(m_dnx - ox * m_dw);
+                r.y = static_cast<float>(m_ny - oy * m_w);
+                r.dy = static_cast<float>(m_dny - oy * m_dw);
+                r.w = static_cast<float>(m_w);
+                r.dw = static_cast<float>(m_dw);
+            } else {
+                r.x = static_cast<float>(m_qx - ox);
+                r.dx = static_cast<float>(m_dqx);
+                r.y = static_cast<float>(m_qy - oy);
+                r.dy = static_cast<float>(m_dqy);
+                r.w = 1;
+                r.dw = 0;
+            }
+            r.qx = static_cast<float>(m_qx);
+            r.qy = static_cast<float>(m_qy);
+            r.dqx = static_cast<float>(m_dqx);
+            r.dqy = static_cast<float>(m_dqy);
+            r.frameWidth = static_cast<float>(m_width);
+            r.frameHeight = static_cast<float>(m_height);
+            return r;
+        }
         /// The homography's denominator at the tx-th pixel (the mapping is sound where it is > 0).
         double denominator(int tx) const { return m_perspective ? m_w + tx * m_dw : 1.0; }
         /// The frame point of the tx-th pixel.
@@ -528,57 +617,57 @@ namespace {
         bool perspective;
     };
 
-    NORVANE_VECTOR_CLONES void renderTile(const TileJob& job, int tile)
+    /// Where one tile lies and the window of the source it reads.
+    struct TileWindow {
+        int x0, y0, tw, th;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1; ///< empty when maxX < minX
+        bool nearFrameEdge = false; ///< some pixel is cropped to the perspective's frame
+        bool interior = true; ///< every pixel reads four taps inside the source
+        int ww() const { return maxX - minX + 1; }
+        int wh() const { return maxY - minY + 1; }
+        bool hasWindow() const { return ww() > 0 && wh() > 0; }
+    };
+
+    inline TileWindow tileWindow(const TileJob& job, int tile)
     {
         const GeometryPlan& geometry = job.geometry;
-        const CompiledColor* color = job.color;
-        const Image& source = job.source;
         const int width = job.width;
         const int height = job.height;
-        const bool perspective = job.perspective;
-        const float* toLinear = srgb::transferTables().toLinear;
-        const auto& encodeTable = srgb::transferTables().fromLinear;
-        constexpr float encodeSteps = srgb::TransferTables::encodeSteps;
-        uint8_t* dst = job.dst;
-        const std::size_t dstStride = job.dstStride;
-        const int tilesX = job.tilesX;
+        TileWindow t;
+        t.x0 = (tile % job.tilesX) * tileSize;
+        t.y0 = (tile / job.tilesX) * tileSize;
+        t.tw = std::min(width, t.x0 + tileSize) - t.x0;
+        t.th = std::min(height, t.y0 + tileSize) - t.y0;
 
-        const int x0 = (tile % tilesX) * tileSize;
-        const int y0 = (tile / tilesX) * tileSize;
-        const int tw = std::min(width, x0 + tileSize) - x0;
-        const int th = std::min(height, y0 + tileSize) - y0;
-
-        // 1. The window of the source this tile reads. The mapping is projective, so the tile's
-        // corners bound every pixel inside wherever the denominator stays positive (it is affine
-        // over the tile, so positive corners suffice); otherwise every pixel is mapped.
-        bool nearFrameEdge = false;
+        // The mapping is projective, so the tile's corners bound every pixel inside wherever the
+        // denominator stays positive (it is affine over the tile, so positive corners suffice);
+        // otherwise every pixel is mapped.
         bool cornersBound = true;
-        bool interior = true; // every pixel reads four taps inside the source
         double loX = 1e300, hiX = -1e300, loY = 1e300, hiY = -1e300;
         for (const auto& [cx, cy] :
-            { std::pair { 0, 0 }, { tw - 1, 0 }, { 0, th - 1 }, { tw - 1, th - 1 } }) {
-            const RowMapping row(geometry, x0, y0 + cy);
+            { std::pair { 0, 0 }, { t.tw - 1, 0 }, { 0, t.th - 1 }, { t.tw - 1, t.th - 1 } }) {
+            const RowMapping row(geometry, t.x0, t.y0 + cy);
             const auto [qx, qy] = row.framePoint(cx);
             if (!(qx >= 0.5 && qx <= width - 0.5 && qy >= 0.5 && qy <= height - 0.5))
-                nearFrameEdge = true;
+                t.nearFrameEdge = true;
             if (!(row.denominator(cx) > 0))
                 cornersBound = false;
             const auto p = row.at(cx, false);
             if (!(p.x >= 0 && p.x < width - 1 && p.y >= 0 && p.y < height - 1))
-                interior = false;
+                t.interior = false;
             loX = std::min(loX, p.x);
             hiX = std::max(hiX, p.x);
             loY = std::min(loY, p.y);
             hiY = std::max(hiY, p.y);
         }
-        nearFrameEdge = nearFrameEdge && perspective;
-        interior = interior && cornersBound && !nearFrameEdge;
+        t.nearFrameEdge = t.nearFrameEdge && job.perspective;
+        t.interior = t.interior && cornersBound && !t.nearFrameEdge;
         if (!cornersBound) {
             loX = loY = 1e300;
             hiX = hiY = -1e300;
-            for (int ty = 0; ty < th; ++ty) {
-                const RowMapping row(geometry, x0, y0 + ty);
-                for (int tx = 0; tx < tw; ++tx) {
+            for (int ty = 0; ty < t.th; ++ty) {
+                const RowMapping row(geometry, t.x0, t.y0 + ty);
+                for (int tx = 0; tx < t.tw; ++tx) {
                     const auto p = row.at(tx, true);
                     if (!touches(p, width, height))
                         continue;
@@ -589,85 +678,176 @@ namespace {
                 }
             }
         }
-        int minX = 0, minY = 0, maxX = -1, maxY = -1;
         if (hiX > -1 && loX < width && hiY > -1 && loY < height) {
             // A pixel of margin absorbs the rounding of the per-pixel sums; taps of points that
             // touch the source lie in −1…size.
-            minX = static_cast<int>(std::max(-1.0, std::floor(loX) - 1));
-            maxX = static_cast<int>(std::min(double(width), std::floor(hiX) + 2));
-            minY = static_cast<int>(std::max(-1.0, std::floor(loY) - 1));
-            maxY = static_cast<int>(std::min(double(height), std::floor(hiY) + 2));
+            t.minX = static_cast<int>(std::max(-1.0, std::floor(loX) - 1));
+            t.maxX = static_cast<int>(std::min(double(width), std::floor(hiX) + 2));
+            t.minY = static_cast<int>(std::max(-1.0, std::floor(loY) - 1));
+            t.maxY = static_cast<int>(std::min(double(height), std::floor(hiY) + 2));
         }
+        return t;
+    }
 
-        // 2. That window in linear light (after the colour steps, if any); taps beyond the
-        // source read transparent pixels.
-        const int ww = maxX - minX + 1;
-        const int wh = maxY - minY + 1;
-        std::unique_ptr<Float4[]> window;
-        if (ww > 0 && wh > 0) {
-            window = std::make_unique_for_overwrite<Float4[]>(static_cast<std::size_t>(ww) * wh);
-            const int left = std::max(minX, 0);
-            const int right = std::min(maxX, width - 1);
-            std::unique_ptr<uint8_t[]> colored;
-            if (color && right >= left)
-                colored = std::make_unique_for_overwrite<uint8_t[]>(
-                    static_cast<std::size_t>(right - left + 1) * 4);
-            for (int wy = 0; wy < wh; ++wy) {
-                Float4* row = window.get() + static_cast<std::size_t>(wy) * ww;
-                const int sy = minY + wy;
-                if (sy < 0 || sy >= height || right < left) {
-                    std::fill(row, row + ww, Float4 {});
-                    continue;
-                }
-                std::fill(row, row + (left - minX), Float4 {});
-                std::fill(row + (right - minX + 1), row + ww, Float4 {});
-                const uint8_t* in = source.pixel(left, sy);
-                if (colored) {
-                    color->apply(in, colored.get(), right - left + 1);
-                    in = colored.get();
-                }
-                Float4* out = row + (left - minX);
-                for (int x = left; x <= right; ++x, in += 4)
-                    *out++ = toLinearPixel(in, toLinear);
+    /// The source positions of one row of a tile relative to its window, in single precision
+    /// from the row's start in double precision (so the error stays far below a level even on a
+    /// full-size photo), and the share of the frame under each (the perspective's output is
+    /// cropped to the frame before it turns). Positions of drawn points are never negative.
+    [[gnu::always_inline]] inline void rowPositions(
+        const TileJob& job, const TileWindow& t, int ty, float* xs, float* ys, float* shares)
+    {
+        // 0, 1, 2, …: loops over a row read their pixel number as a float, which vectorises.
+        static constexpr auto ramp = [] {
+            std::array<float, tileSize> values {};
+            for (int i = 0; i < tileSize; ++i)
+                values[i] = static_cast<float>(i);
+            return values;
+        }();
+        const RowMapping row(job.geometry, t.x0, t.y0 + ty);
+        const RowMapping::Relative r = row.relativeTo(t.minX, t.minY);
+        if (!job.perspective) {
+            for (int tx = 0; tx < tileSize; ++tx) {
+                xs[tx] = r.x + ramp[tx] * r.dx;
+                ys[tx] = r.y + ramp[tx] * r.dy;
+            }
+        } else {
+            for (int tx = 0; tx < tileSize; ++tx) {
+                const float reciprocal = 1.0f / (r.w + ramp[tx] * r.dw);
+                xs[tx] = (r.x + ramp[tx] * r.dx) * reciprocal;
+                ys[tx] = (r.y + ramp[tx] * r.dy) * reciprocal;
             }
         }
+        if (t.nearFrameEdge) {
+            for (int tx = 0; tx < tileSize; ++tx) {
+                const float qx = r.qx + ramp[tx] * r.dqx;
+                const float qy = r.qy + ramp[tx] * r.dqy;
+                shares[tx] = coverage(qx, r.frameWidth) * coverage(qy, r.frameHeight);
+            }
+        } else {
+            std::fill(shares, shares + t.tw, 1.0f);
+        }
+    }
 
-        // 3. Bilinear from the window, over the black backdrop: the premultiplied colour.
-        const auto shade = [&](const RowMapping::Point& p, int ix, int iy, uint8_t* out) {
-            const float wx = static_cast<float>(p.x - ix);
-            const float wy = static_cast<float>(p.y - iy);
-            const Float4* t
-                = window.get() + static_cast<std::ptrdiff_t>(iy - minY) * ww + (ix - minX);
-            const Float4 top = t[0] + (t[1] - t[0]) * wx;
-            const Float4 bottom = t[ww] + (t[ww + 1] - t[ww]) * wx;
-            Float4 v
-                = (top + (bottom - top) * wy) * static_cast<float>(p.weight * encodeSteps) + 0.5f;
-            v = v < 0.0f ? Float4 {} : v;
-            v = v > encodeSteps ? Float4 {} + encodeSteps : v;
-            const Int4 index = __builtin_convertvector(v, Int4);
-            const uint32_t word = encodeTable[index[0]] | encodeTable[index[1]] << 8
-                | encodeTable[index[2]] << 16 | opaqueBlack;
-            std::memcpy(out, &word, 4);
-        };
-        for (int ty = 0; ty < th; ++ty) {
-            const RowMapping row(geometry, x0, y0 + ty);
-            uint8_t* out = dst + dstStride * (y0 + ty) + 4 * static_cast<std::size_t>(x0);
-            if (interior) {
-                // Most tiles: no test per pixel, and positions are never negative.
-                for (int tx = 0; tx < tw; ++tx, out += 4) {
-                    const auto p = row.at(tx, false);
-                    shade(p, static_cast<int>(p.x), static_cast<int>(p.y), out);
-                }
+    /// Whether a point (relative to the window) has any tap inside the source and a share of the
+    /// frame; written so that NaN gives false.
+    struct TouchTest {
+        float loX, hiX, loY, hiY;
+        TouchTest(const TileJob& job, const TileWindow& t)
+            : loX(static_cast<float>(-1 - t.minX))
+            , hiX(static_cast<float>(job.width - t.minX))
+            , loY(static_cast<float>(-1 - t.minY))
+            , hiY(static_cast<float>(job.height - t.minY))
+        {
+        }
+        bool operator()(float px, float py, float share) const
+        {
+            return share > 0 && px > loX && px < hiX && py > loY && py < hiY;
+        }
+    };
+
+    /// The source rows a window reads, after the colour steps (if any), handed to
+    /// put(windowRow, pixels, count) with the first pixel at window column `left - minX`; the
+    /// caller clears what lies beyond the source.
+    template <typename Put>
+    inline void readWindowRows(const TileJob& job, const TileWindow& t, Put&& put)
+    {
+        thread_local std::vector<uint8_t> coloredMemory;
+        const int left = std::max(t.minX, 0);
+        const int right = std::min(t.maxX, job.width - 1);
+        if (right < left)
+            return;
+        const int count = right - left + 1;
+        uint8_t* colored = nullptr;
+        if (job.color) {
+            const std::size_t rowBytes = static_cast<std::size_t>(count) * 4;
+            if (coloredMemory.size() < rowBytes)
+                coloredMemory.resize(rowBytes);
+            colored = coloredMemory.data();
+        }
+        for (int wy = 0; wy < t.wh(); ++wy) {
+            const int sy = t.minY + wy;
+            if (sy < 0 || sy >= job.height)
+                continue;
+            const uint8_t* in = job.source.pixel(left, sy);
+            // The tile to the right reads on from here: its memory is asked for now, since the
+            // rows of a window lie too far apart for the processor to guess them.
+            if (right + tileSize < job.width) {
+                __builtin_prefetch(in + 4 * count);
+                __builtin_prefetch(in + 4 * count + 64);
+            }
+            if (colored) {
+                job.color->apply(in, colored, count);
+                in = colored;
+            }
+            put(wy, in, count);
+        }
+    }
+
+    NORVANE_VECTOR_CLONES void renderTile(const TileJob& job, int tile)
+    {
+        const TileWindow t = tileWindow(job, tile);
+        const float* toLinear = srgb::transferTables().toLinear;
+        const auto& encodeTable = srgb::transferTables().fromLinear;
+        constexpr float encodeSteps = srgb::TransferTables::encodeSteps;
+
+        // The window in linear light; taps beyond the source read transparent pixels. The
+        // scratch memory stays with the thread, so a frame allocates nothing per tile.
+        const int ww = t.ww();
+        thread_local std::vector<Float4> windowMemory;
+        const Float4* window = nullptr;
+        if (t.hasWindow()) {
+            const std::size_t windowSize = static_cast<std::size_t>(ww) * t.wh();
+            if (windowMemory.size() < windowSize)
+                windowMemory.resize(windowSize);
+            std::fill(windowMemory.begin(), windowMemory.begin() + windowSize, Float4 {});
+            Float4* memory = windowMemory.data();
+            window = memory;
+            const int offset = std::max(t.minX, 0) - t.minX;
+            readWindowRows(job, t, [&](int wy, const uint8_t* in, int count) {
+                Float4* out = memory + static_cast<std::size_t>(wy) * ww + offset;
+                for (int x = 0; x < count; ++x, in += 4)
+                    out[x] = toLinearPixel(in, toLinear);
+            });
+        }
+
+        // Bilinear from the window, over the black backdrop: the premultiplied colour.
+        // Captured by value, so that the loop keeps them in registers.
+        const std::ptrdiff_t rowStep = ww;
+        const uint8_t* encode = encodeTable;
+        const auto shade
+            = [window, rowStep, encode](float px, float py, float scale, uint8_t* out) {
+                  const uint8_t* encodeTable = encode;
+                  const int ix = static_cast<int>(px);
+                  const int iy = static_cast<int>(py);
+                  const float wx = px - static_cast<float>(ix);
+                  const float wy = py - static_cast<float>(iy);
+                  const Float4* tap = window + iy * rowStep + ix;
+                  const Float4 top = tap[0] + (tap[1] - tap[0]) * wx;
+                  const Float4 bottom = tap[rowStep] + (tap[rowStep + 1] - tap[rowStep]) * wx;
+                  Float4 v = (top + (bottom - top) * wy) * scale + 0.5f;
+                  v = v < 0.0f ? Float4 {} : v;
+                  v = v > encodeSteps ? Float4 {} + encodeSteps : v;
+                  const Int4 index = __builtin_convertvector(v, Int4);
+                  const uint32_t word = encodeTable[index[0]] | encodeTable[index[1]] << 8
+                      | encodeTable[index[2]] << 16 | opaqueBlack;
+                  std::memcpy(out, &word, 4);
+              };
+        const TouchTest touches(job, t);
+        float xs[tileSize], ys[tileSize], shares[tileSize];
+        for (int ty = 0; ty < t.th; ++ty) {
+            uint8_t* out
+                = job.dst + job.dstStride * (t.y0 + ty) + 4 * static_cast<std::size_t>(t.x0);
+            if (!window) {
+                for (int tx = 0; tx < t.tw; ++tx)
+                    std::memcpy(out + 4 * tx, &opaqueBlack, 4);
                 continue;
             }
-            for (int tx = 0; tx < tw; ++tx, out += 4) {
-                const auto p = row.at(tx, nearFrameEdge);
-                if (!window || !touches(p, width, height)) {
+            rowPositions(job, t, ty, xs, ys, shares);
+            for (int tx = 0; tx < t.tw; ++tx, out += 4) {
+                if (t.interior || touches(xs[tx], ys[tx], shares[tx]))
+                    shade(xs[tx], ys[tx], shares[tx] * encodeSteps, out);
+                else
                     std::memcpy(out, &opaqueBlack, 4);
-                    continue;
-                }
-                // floor, as p.x > −1
-                shade(p, static_cast<int>(p.x + 1) - 1, static_cast<int>(p.y + 1) - 1, out);
             }
         }
     }
@@ -683,8 +863,17 @@ void renderGeometry(const GeometryPlan& geometry, const CompiledColor* color, co
     const int tilesY = (height + tileSize - 1) / tileSize;
     const TileJob job { geometry, color, source, dst, dstStride, width, height, tilesX,
         geometry.perspectiveCorners.has_value() };
-    RenderThreadPool::shared().run(
-        tilesX * tilesY, threads, [&](int tile) { renderTile(job, tile); });
+    // A task is a few tiles side by side, so that the memory a tile asks for ahead serves the
+    // same core.
+    constexpr int tilesPerTask = 4;
+    const int tasksX = (tilesX + tilesPerTask - 1) / tilesPerTask;
+    RenderThreadPool::shared().run(tasksX * tilesY, threads, [&](int task) {
+        const int row = task / tasksX;
+        const int first = (task % tasksX) * tilesPerTask;
+        const int last = std::min(tilesX, first + tilesPerTask);
+        for (int column = first; column < last; ++column)
+            renderTile(job, row * tilesX + column);
+    });
 }
 
 } // namespace norvane::render

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace norvane::render {
@@ -41,10 +42,11 @@ public:
 
 private:
     Float4 latticeAt(int r, int g, int b) const;
-    void buildCells(const std::vector<Float4>& lattice);
-    void buildFixedCells();
+    /// Needs m_size and m_weight; threads as for the constructor.
+    void buildCells(const std::vector<Float4>& lattice, int threads);
 #if defined(NORVANE_FIXED_POINT_CELLS)
     void applyFixed(const uint8_t* src, uint8_t* dst, int pixels) const;
+    uint32_t fixedLookup(int r, int g, int b) const;
 #endif
     void applyOpaque(const uint8_t* in, uint8_t* out) const;
     void applyTranslucent(const uint8_t* src, uint8_t* dst) const;
@@ -55,10 +57,10 @@ private:
     float m_weight[3][256] {}; ///< position inside that cell
     /// The 3D table (sRGB-encoded output × 255) by cell: the eight corners of each, blue-major,
     /// then red, then green.
-    std::vector<Float4> m_cells;
+    std::unique_ptr<Float4[]> m_cells; ///< none when the fixed-point cells serve
 #if defined(NORVANE_FIXED_POINT_CELLS)
-    /// The cells again in 16-bit fixed point (× 128), with Q15 weights; empty without AVX2.
-    std::vector<int16_t> m_fixedCells;
+    /// The cells in 16-bit fixed point instead (× 128), with Q15 weights; only with AVX2.
+    std::unique_ptr<int16_t[]> m_fixedCells;
     int16_t m_fixedWeight[3][256] {};
 #endif
 };

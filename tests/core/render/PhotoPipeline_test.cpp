@@ -1,7 +1,9 @@
 #include "Fixtures.h"
 #include "RenderTestImages.h"
 #include "TempDir.h"
+#include "render/GeometryPlan.h"
 #include "render/PhotoPipeline.h"
+#include "render/SrgbTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,116 @@ void expectPixelNear(const Pixel& got, const Pixel& expected, int tolerance)
             << got[3] << ")";
 }
 
+/// The geometric half worked out pixel by pixel in double precision with the exact transfer
+/// curve, for opaque pictures: the inverse mapping, the crop of the perspective to the frame,
+/// bilinear taps in linear light that read transparent black beyond the source.
+Pixel preciseCropPixel(const Image& source, const GeometryPlan& plan, int i, int j)
+{
+    const auto& a = plan.outputToFrame;
+    const auto& h = plan.frameToSource;
+    const double ox = i + 0.5, oy = j + 0.5;
+    const double qx = a[0] * ox + a[1] * oy + a[2];
+    const double qy = a[3] * ox + a[4] * oy + a[5];
+    double weight = 1;
+    if (plan.perspectiveCorners) {
+        const auto cover = [](double q, double size) {
+            return std::clamp(std::min(q, size - q) + 0.5, 0.0, 1.0);
+        };
+        weight = cover(qx, plan.width) * cover(qy, plan.height);
+    }
+    const double w = h[6] * qx + h[7] * qy + h[8];
+    const double px = (h[0] * qx + h[1] * qy + h[2]) / w - 0.5;
+    const double py = (h[3] * qx + h[4] * qy + h[5]) / w - 0.5;
+    if (!(weight > 0 && px > -1 && px < source.width() && py > -1 && py < source.height()))
+        return { 0, 0, 0, 255 };
+    const int ix = static_cast<int>(std::floor(px)), iy = static_cast<int>(std::floor(py));
+    const double fx = px - ix, fy = py - iy;
+    Pixel out { 0, 0, 0, 255 };
+    for (int c = 0; c < 3; ++c) {
+        const auto tap = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= source.width() || y >= source.height())
+                return 0.0;
+            return srgb::toLinear(source.pixel(x, y)[c] / 255.0);
+        };
+        const double top = tap(ix, iy) + (tap(ix + 1, iy) - tap(ix, iy)) * fx;
+        const double bottom = tap(ix, iy + 1) + (tap(ix + 1, iy + 1) - tap(ix, iy + 1)) * fx;
+        const double v = (top + (bottom - top) * fy) * weight;
+        out[c] = static_cast<int>(std::lround(std::clamp(srgb::fromLinear(v), 0.0, 1.0) * 255));
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(PhotoPipeline, FastGeometryStaysWithinOneLevelOfThePreciseOne)
+{
+    // Grain in every channel, so that a misplaced tap or weight shows.
+    const auto grain = [](int x, int y) {
+        const uint32_t hash
+            = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+        return Pixel { static_cast<int>(hash % 251), static_cast<int>((hash >> 8) % 256),
+            (x * 3 + y) % 256, 255 };
+    };
+    struct Case {
+        int width, height;
+        double rotation, scale, vertical, horizontal, offsetX, offsetY;
+        int step; ///< every step-th pixel in each direction is compared
+    };
+    const Case cases[] = {
+        { 301, 203, 7.5, 1.2, 0, 0, 0.3, 0, 1 },
+        { 301, 203, -33, 2, 0, 0, -0.7, 0.4, 1 },
+        { 301, 203, 0, 1, 0.4, 0, 0, 0, 1 }, // perspective alone: the edges are cropped
+        { 301, 203, 3, 1.1, -0.3, 0.6, 0, 0, 1 },
+        { 97, 301, 90, 1, 0, -1, 0, 0, 1 },
+        // Full size: positions far from the origin.
+        { 6000, 4000, 7.5, 1.2, 0.15, 0, 0.3, 0, 7 },
+    };
+    for (const auto& c : cases) {
+        const Image source = makeImage(c.width, c.height, grain);
+        const CropAdjustment crop { c.rotation, c.scale, c.vertical, c.horizontal, c.offsetX,
+            c.offsetY };
+        const GeometryPlan plan = buildGeometryPlan(crop, c.width, c.height);
+        const Image out = cropRendered(source, crop);
+        ASSERT_EQ(out.width(), c.width);
+        int worst = 0;
+        for (int j = 0; j < c.height; j += c.step)
+            for (int i = 0; i < c.width; i += c.step) {
+                const Pixel precise = preciseCropPixel(source, plan, i, j);
+                const Pixel got = pixelAt(out, i, j);
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::abs(got[k] - precise[k]));
+            }
+        EXPECT_LE(worst, 1) << c.width << " x " << c.height << ", rotation " << c.rotation
+                            << ", vertical " << c.vertical;
+    }
+}
+
+TEST(PhotoPipeline, AFrameStillHeldIsNeverRenderedIntoAgain)
+{
+    // Frames let go are rendered into again; one that is still held must keep its pixels while
+    // later frames of the same size come and go, on this thread and on others.
+    const Image base = colourfulImage(240, 160);
+    PhotoEdit edit;
+    edit.exposure = 0.2;
+    ASSERT_TRUE(PhotoPipeline::renderColorPreview(base, edit)); // let go at once: kept for reuse
+    edit.exposure = 0.3;
+    const auto held = PhotoPipeline::renderColorPreview(base, edit);
+    ASSERT_TRUE(held);
+    const Image copy = Image::fromPixels(held->width(), held->height(),
+        std::vector<uint8_t>(held->bits(), held->bits() + held->byteCount()), held->stride());
+    const auto churn = [&base](double exposure) {
+        PhotoEdit other;
+        for (int i = 0; i < 10; ++i) {
+            other.exposure = exposure + 0.01 * i;
+            auto frame = PhotoPipeline::renderColorPreview(base, other);
+            ASSERT_TRUE(frame);
+        }
+    };
+    std::thread worker(churn, -0.5);
+    churn(0.6);
+    worker.join();
+    EXPECT_TRUE(sameContent(*held, copy));
+}
 
 TEST(PhotoPipeline, NeutralEditReturnsTheInputItself)
 {
