@@ -10,6 +10,7 @@
 #include "Norvane/controls/Theme.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/panels/SettingsPanel.h"
 
 #include <QVBoxLayout>
 
@@ -67,8 +68,7 @@ QWidget* makeExportCancelConfirmOverlay(AppModel* model, QWidget* parent)
 
 QWidget* makeSettingsPanel(AppModel* model, QWidget* parent)
 {
-    return new PendingPanelCard(
-        "设置", [model] { model->setShowSettings(false); }, parent);
+    return new SettingsPanel(model, ThumbnailCacheAccess::shared(), parent);
 }
 
 } // namespace norvane

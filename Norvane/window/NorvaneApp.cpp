@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 
 namespace norvane {
@@ -52,6 +53,10 @@ int NorvaneApp::main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     QApplication::setDesktopFileName(QStringLiteral("norvane"));
     QApplication application(argc, argv);
+#ifdef NORVANE_VERSION
+    QApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
+#endif
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app-icon.png")));
     NorvaneApp app(std::move(arguments));
     return QApplication::exec();
 }

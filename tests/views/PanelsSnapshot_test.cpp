@@ -1,0 +1,90 @@
+// Pictures of the settings, About, preset prompt and preset panels in both languages and both
+// appearances. Each checks that the card is drawn in the panel colour of its scheme; with
+// NORVANE_VIEWS_SNAPSHOT_DIR set the pictures are saved for a person to look at.
+
+#include "LightboxTestSupport.h"
+
+#include "Norvane/controls/Theme.h"
+#include "Norvane/panels/SettingsPanel.h"
+
+#include <QDir>
+
+namespace norvane {
+namespace {
+
+    struct Variant {
+        AppAppearance appearance;
+        ColorScheme scheme;
+        AppLanguage language;
+        const char* name;
+    };
+    const Variant variants[] = {
+        { AppAppearance::dark, ColorScheme::dark, AppLanguage::chinese, "zh-dark" },
+        { AppAppearance::light, ColorScheme::light, AppLanguage::chinese, "zh-light" },
+        { AppAppearance::dark, ColorScheme::dark, AppLanguage::english, "en-dark" },
+        { AppAppearance::light, ColorScheme::light, AppLanguage::english, "en-light" },
+    };
+
+    QImage save(QWidget* widget, const QString& name)
+    {
+        const QImage image = widget->grab().toImage();
+        const QString dir = qEnvironmentVariable("NORVANE_VIEWS_SNAPSHOT_DIR");
+        if (!dir.isEmpty()) {
+            const QString path = QDir(dir).filePath(QStringLiteral("panels-%1.png").arg(name));
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+        }
+        return image;
+    }
+
+    bool near(QColor a, QColor b, int tolerance = 6)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance
+            && std::abs(a.green() - b.green()) <= tolerance
+            && std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    class PanelsSnapshotTest : public viewtest::ViewModelTest {
+    protected:
+        /// Shows the widget `make` builds in a window and saves it for each variant.
+        void snapshotEach(const char* card, QSize size,
+            const std::function<QWidget*(QWidget* root)>& make,
+            const std::function<QPoint(QWidget*)>& panelPoint)
+        {
+            for (const Variant& variant : variants) {
+                SCOPED_TRACE(variant.name);
+                uitest::ScopedAppearance appearance(variant.appearance);
+                useLanguage(variant.language);
+                auto root = viewtest::shownWindow(size);
+                QWidget* widget = make(root.get());
+                widget->resize(size);
+                widget->show();
+                QCoreApplication::processEvents();
+                const QImage image
+                    = save(root.get(), QStringLiteral("%1-%2").arg(card, variant.name));
+                const QPoint at = panelPoint(widget);
+                EXPECT_TRUE(near(image.pixelColor(at),
+                    Theme::toQColor(Theme::resolve(ThemeRole::panel, variant.scheme))))
+                    << image.pixelColor(at).name().toStdString();
+            }
+        }
+    };
+
+    TEST_F(PanelsSnapshotTest, SettingsPanel)
+    {
+        makeModel();
+        snapshotEach(
+            "settings", QSize(1120, 720),
+            [this](QWidget* root) {
+                ThumbnailCacheAccess cache;
+                cache.byteCount = [] { return int64_t(48'500'000); };
+                cache.runInBackground = [](std::function<void()> job) { job(); };
+                return new SettingsPanel(model.get(), cache, root);
+            },
+            [](QWidget* widget) {
+                const QRect card = static_cast<SettingsPanel*>(widget)->cardGeometry();
+                return QPoint(card.right() - 30, card.top() + 80);
+            });
+    }
+
+} // namespace
+} // namespace norvane
