@@ -3,6 +3,7 @@
 // closes on Escape or a click beside it, so the window never gets stuck behind an empty panel.
 
 #include "CardOverlay.h"
+#include "ContentView.h"
 #include "ContentViewFactories.h"
 #include "ViewText.h"
 
@@ -10,6 +11,7 @@
 #include "Norvane/controls/Theme.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/panels/AppInfoPanel.h"
 #include "Norvane/panels/SettingsPanel.h"
 
 #include <QVBoxLayout>
@@ -44,7 +46,21 @@ namespace {
 
 } // namespace
 
-QWidget* makeAppInfoPanel(AppModel*, ContentView*, QWidget*) { return nullptr; }
+QWidget* makeAppInfoPanel(AppModel* model, ContentView* root, QWidget* parent)
+{
+    QPointer<ContentView> view(root);
+    AppInfoPanel::Flag showPaymentQR { [view] { return view && view->showPaymentQR(); },
+        [view](bool show) {
+            if (view)
+                view->setShowPaymentQR(show);
+        } };
+    AppInfoPanel::Flag showAppInfo { [view] { return view && view->showAppInfo(); },
+        [view](bool show) {
+            if (view)
+                view->setShowAppInfo(show);
+        } };
+    return new AppInfoPanel(model, showPaymentQR, showAppInfo, true, parent);
+}
 
 QWidget* makeExportPanel(AppModel* model, QWidget* parent)
 {

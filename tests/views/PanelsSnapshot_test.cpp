@@ -5,6 +5,7 @@
 #include "LightboxTestSupport.h"
 
 #include "Norvane/controls/Theme.h"
+#include "Norvane/panels/AppInfoPanel.h"
 #include "Norvane/panels/SettingsPanel.h"
 
 #include <QDir>
@@ -83,6 +84,21 @@ namespace {
             [](QWidget* widget) {
                 const QRect card = static_cast<SettingsPanel*>(widget)->cardGeometry();
                 return QPoint(card.right() - 30, card.top() + 80);
+            });
+    }
+
+    TEST_F(PanelsSnapshotTest, AppInfoPanelWithItsExpanderOpen)
+    {
+        makeModel();
+        snapshotEach(
+            "about", QSize(700, 640),
+            [this](QWidget* root) {
+                AppInfoPanel::Flag open { [] { return true; }, [](bool) {} };
+                return new AppInfoPanel(model.get(), open, open, true, root);
+            },
+            [](QWidget* widget) {
+                const QRect card = static_cast<AppInfoPanel*>(widget)->card()->geometry();
+                return QPoint(card.right() - 12, card.bottom() - 12);
             });
     }
 
