@@ -72,3 +72,61 @@ private:
 };
 
 } // namespace norvane::panelparts
+
+#include "platform/Uuid.h"
+
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+
+namespace norvane::panelparts {
+
+/// A plain one-line text field on the field colour with a 1-pt border, rounded; with
+/// `accentWhenFocused` the border turns to the accent while it has the focus. Follows the
+/// appearance. Main thread.
+QLineEdit* makeTextField(const QString& placeholder, double points, int paddingX, int paddingY,
+    int cornerRadius, bool accentWhenFocused, QWidget* parent);
+
+/// The borderless folder menu button: a folder symbol, the chosen folder's name (or a
+/// placeholder) and a chevron on the field colour; a click pops up one checkable item per
+/// folder. Main thread.
+class FolderMenuButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Item {
+        Uuid id;
+        QString title;
+        bool checked = false;
+    };
+    struct Look {
+        double titlePoints = 10.5;
+        double paddingX = 8;
+        double paddingY = 7;
+        int maximumWidth = 150;
+    };
+
+    FolderMenuButton(Look look, std::function<std::vector<Item>()> items,
+        std::function<void(const Uuid&)> choose, QWidget* parent = nullptr);
+
+    /// The label: the title and whether it is drawn dim (no folder).
+    void setLabel(const QString& title, bool dim);
+    QString labelTitle() const { return m_title; }
+    /// The menu a click shows, built from the items now; the caller owns it.
+    QMenu* makeMenu(QWidget* parent = nullptr) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look m_look;
+    std::function<std::vector<Item>()> m_items;
+    std::function<void(const Uuid&)> m_choose;
+    QString m_title;
+    bool m_dim = false;
+};
+
+} // namespace norvane::panelparts

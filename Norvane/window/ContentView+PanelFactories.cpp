@@ -12,6 +12,7 @@
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
 #include "Norvane/panels/AppInfoPanel.h"
+#include "Norvane/panels/PresetPromptOverlay.h"
 #include "Norvane/panels/SettingsPanel.h"
 
 #include <QVBoxLayout>
@@ -68,10 +69,9 @@ QWidget* makeExportPanel(AppModel* model, QWidget* parent)
         "导出照片", [model] { model->setShowExportPanel(false); }, parent);
 }
 
-QWidget* makePresetPromptOverlay(AppModel* model, const PresetPrompt&, QWidget* parent)
+QWidget* makePresetPromptOverlay(AppModel* model, const PresetPrompt& prompt, QWidget* parent)
 {
-    return new PendingPanelCard(
-        "预设名称", [model] { model->setPresetPrompt(std::nullopt); }, parent);
+    return new PresetPromptOverlay(model, prompt, parent);
 }
 
 QWidget* makeExportProgressOverlay(AppModel*, QWidget*) { return nullptr; }

@@ -6,6 +6,7 @@
 
 #include "Norvane/controls/Theme.h"
 #include "Norvane/panels/AppInfoPanel.h"
+#include "Norvane/panels/PresetPromptOverlay.h"
 #include "Norvane/panels/SettingsPanel.h"
 
 #include <QDir>
@@ -100,6 +101,34 @@ namespace {
                 const QRect card = static_cast<AppInfoPanel*>(widget)->card()->geometry();
                 return QPoint(card.right() - 12, card.bottom() - 12);
             });
+    }
+
+    TEST_F(PanelsSnapshotTest, PresetPromptInBothModes)
+    {
+        makeModel();
+        open(makeFolder("Shoot", test::photoFileNames(1)));
+        const Uuid folder = *model->createPresetFolder("人像 Portraits");
+        model->savePreset("Warm evening", folder, idOf("p01.jpg"));
+        const Uuid preset = model->presetLibrary().folders[0].presets[0].id;
+        auto cardPoint = [](QWidget* widget) {
+            const QRect card = static_cast<PresetPromptOverlay*>(widget)->cardGeometry();
+            return QPoint(card.left() + 30, card.bottom() - 10);
+        };
+        snapshotEach(
+            "prompt-save", QSize(900, 560),
+            [this](QWidget* root) {
+                return new PresetPromptOverlay(model.get(),
+                    PresetPrompt(PresetPrompt::Save { idOf("p01.jpg"), L10n::t("未命名预设") }),
+                    root);
+            },
+            cardPoint);
+        snapshotEach(
+            "prompt-rename", QSize(900, 560),
+            [this, preset](QWidget* root) {
+                return new PresetPromptOverlay(
+                    model.get(), PresetPrompt(PresetPrompt::Rename { preset, "Warm evening" }), root);
+            },
+            cardPoint);
     }
 
 } // namespace
