@@ -400,6 +400,8 @@ std::span<const L10n::Row> L10n::rows()
         { "是一个文件夹", "Is a folder" },
         { "已有同名的文件", "A file with that name already exists" },
         { "内存不足", "Out of memory" },
+        // An XMP preset file that is not well-formed XML, with the line of the fault.
+        { "XMP 文件格式有误（第 %@ 行）", "The XMP file is malformed (line %@)" },
     };
     // clang-format on
 

@@ -5,11 +5,15 @@
 #include "LightboxTestSupport.h"
 
 #include "Norvane/controls/Theme.h"
+#include "Norvane/editor/AdjustmentControls.h"
 #include "Norvane/panels/AppInfoPanel.h"
+#include "Norvane/panels/PresetPanel.h"
 #include "Norvane/panels/PresetPromptOverlay.h"
 #include "Norvane/panels/SettingsPanel.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace norvane {
 namespace {
@@ -129,6 +133,41 @@ namespace {
                     model.get(), PresetPrompt(PresetPrompt::Rename { preset, "Warm evening" }), root);
             },
             cardPoint);
+    }
+
+    /// The editor's bottom-panel colour behind a view, as in the editor.
+    class PanelBackground : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::panel()); }
+    };
+
+    TEST_F(PanelsSnapshotTest, PresetTabOfTheEditor)
+    {
+        makeModel();
+        open(makeFolder("Shoot", test::photoFileNames(1)));
+        model->handlePhotoClick(idOf("p01.jpg"), false);
+        const Uuid portraits = *model->createPresetFolder("人像 Portraits");
+        model->savePreset("Warm evening", portraits, idOf("p01.jpg"));
+        model->savePreset("一个很长很长的预设名字 with a long English tail", portraits,
+            idOf("p01.jpg"));
+        model->createPresetFolder("Street");
+        snapshotEach(
+            "presets", QSize(380, 560),
+            [this](QWidget* root) {
+                auto* background = new PanelBackground(root);
+                auto* layout = new QVBoxLayout(background);
+                layout->setContentsMargins(14, 10, 14, 10);
+                auto* controls = new AdjustmentControls(model.get(), idOf("p01.jpg"), background);
+                controls->setCategory(AdjustmentCategory::preset);
+                EXPECT_NE(controls->page(AdjustmentCategory::preset)->findChild<PresetPanel*>(),
+                    nullptr);
+                layout->addWidget(controls);
+                return background;
+            },
+            [](QWidget*) { return QPoint(3, 300); });
     }
 
 } // namespace
