@@ -172,3 +172,41 @@ namespace {
 
 } // namespace
 } // namespace norvane
+
+#include "WindowTestSupport.h"
+
+#include "Norvane/window/OverlayHost.h"
+#include "Norvane/window/TopBar.h"
+
+namespace norvane {
+namespace {
+
+    class PanelsWindowSnapshotTest : public windowtest::WindowTest { };
+
+    TEST_F(PanelsWindowSnapshotTest, AboutAndSettingsOverTheWindow)
+    {
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(variant.name);
+            UserDefaults::standard().set(
+                settingskeys::language, std::string(rawValue(variant.language)));
+            UserDefaults::standard().set(
+                settingskeys::appearance, std::string(rawValue(variant.appearance)));
+            makeWindowModel();
+            ContentView& view = showContent();
+            click(view.topBar()->titleButton());
+            settleEvents();
+            QTest::qWait(OverlayHost::fadeMilliseconds + 50);
+            const QImage about = save(&view, QStringLiteral("window-about-%1").arg(variant.name));
+            // The card stands below the title, at the left.
+            EXPECT_TRUE(near(about.pixelColor(220, 128),
+                Theme::toQColor(Theme::resolve(ThemeRole::panel, variant.scheme))));
+            model->setShowSettings(true);
+            settleEvents();
+            QTest::qWait(OverlayHost::fadeMilliseconds + 50);
+            save(&view, QStringLiteral("window-settings-%1").arg(variant.name));
+            content.reset();
+        }
+    }
+
+} // namespace
+} // namespace norvane
