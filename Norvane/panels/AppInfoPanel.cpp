@@ -78,9 +78,9 @@ namespace {
         {
             const double line = std::max(Fonts::lineHeight(11.5), Icons::boxSize(11));
             const double width = 9 + Icons::boxSize(11) + 6
-                + Fonts::textWidth(text(), 11.5, FontWeight::semibold) + 4 + Icons::boxSize(8)
-                + 9;
-            return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(line + 14)));
+                + Fonts::textWidth(text(), 11.5, FontWeight::semibold) + 4 + Icons::boxSize(8) + 9;
+            return QSize(
+                static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(line + 14)));
         }
 
     protected:
@@ -97,8 +97,7 @@ namespace {
                 QStringLiteral("cup.and.saucer.fill"), 11, Theme::accent());
             const double chevron = Icons::boxSize(8);
             Icons::paint(painter,
-                QRectF(inner.right() - chevron, inner.center().y() - chevron / 2, chevron,
-                    chevron),
+                QRectF(inner.right() - chevron, inner.center().y() - chevron / 2, chevron, chevron),
                 this->chevron(), 8, Theme::textTertiary());
             painter.setPen(Theme::accent());
             Fonts::drawText(painter,
@@ -128,8 +127,8 @@ namespace {
             painter.setRenderHint(QPainter::Antialiasing);
             painting::fillAndOutline(painter, QRectF(rect()), 8, Theme::field(), Qt::transparent);
             painter.setPen(Theme::textTertiary());
-            Fonts::drawText(painter, QRectF(rect()), Qt::AlignCenter, text(), 11,
-                FontWeight::regular);
+            Fonts::drawText(
+                painter, QRectF(rect()), Qt::AlignCenter, text(), 11, FontWeight::regular);
         }
     };
 
@@ -149,8 +148,8 @@ QString CopyableInfoRow::text() const { return m_text; }
 
 QSize CopyableInfoRow::sizeHint() const
 {
-    return QSize(static_cast<int>(std::ceil(Fonts::textWidth(m_text, contactPoints,
-                     FontWeight::regular))),
+    return QSize(
+        static_cast<int>(std::ceil(Fonts::textWidth(m_text, contactPoints, FontWeight::regular))),
         static_cast<int>(std::ceil(Fonts::lineHeight(contactPoints))));
 }
 
@@ -163,8 +162,8 @@ void CopyableInfoRow::paintEvent(QPaintEvent*)
         contactPoints, FontWeight::regular);
 }
 
-AppInfoPanel::AppInfoPanel(AppModel* model, Flag showPaymentQR, Flag showAppInfo,
-    bool allowsSettings, QWidget* parent)
+AppInfoPanel::AppInfoPanel(
+    AppModel* model, Flag showPaymentQR, Flag showAppInfo, bool allowsSettings, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_showPaymentQR(std::move(showPaymentQR))
@@ -179,9 +178,9 @@ AppInfoPanel::AppInfoPanel(AppModel* model, Flag showPaymentQR, Flag showAppInfo
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     header->setContentsMargins(0, 0, 0, 1);
-    header->addWidget(new panelparts::PictureView(productinfo::icon(36), QSize(36, 36), 0, false,
-                          m_card),
-        0, Qt::AlignVCenter);
+    header->addWidget(
+        new panelparts::PictureView(productinfo::icon(36), QSize(36, 36), 0, false, m_card), 0,
+        Qt::AlignVCenter);
     header->addWidget(
         new ThemedLabel(t("Norvane"), 16, FontWeight::bold, ThemeRole::textPrimary, m_card), 0,
         Qt::AlignVCenter);
@@ -222,12 +221,14 @@ AppInfoPanel::AppInfoPanel(AppModel* model, Flag showPaymentQR, Flag showAppInfo
     contacts->addWidget(m_maker);
     const QString weChat = QString::fromLatin1(weChatHandle);
     const QString email = QString::fromLatin1(contactEmail);
-    m_weChat = new CopyableInfoRow(t("联系微信"), weChat, [this, weChat] { copy(weChat); }, m_card);
+    m_weChat = new CopyableInfoRow(
+        t("联系微信"), weChat, [this, weChat] { copy(weChat); }, m_card);
     contacts->addWidget(m_weChat);
-    m_email = new CopyableInfoRow(t("合作邮箱"), email, [this, email] { copy(email); }, m_card);
+    m_email = new CopyableInfoRow(
+        t("合作邮箱"), email, [this, email] { copy(email); }, m_card);
     contacts->addWidget(m_email);
-    m_community = new ThemedLabel(t("交流群：建设中"), contactPoints, FontWeight::regular,
-        ThemeRole::textSecondary, m_card);
+    m_community = new ThemedLabel(
+        t("交流群：建设中"), contactPoints, FontWeight::regular, ThemeRole::textSecondary, m_card);
     contacts->addWidget(m_community);
     m_layout->addLayout(contacts);
 
@@ -318,8 +319,8 @@ void AppInfoPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painting::drawShadow(painter, QRectF(m_card->geometry()), 14, QColor(0, 0, 0, 128), 24,
-        QPointF(0, 10));
+    painting::drawShadow(
+        painter, QRectF(m_card->geometry()), 14, QColor(0, 0, 0, 128), 24, QPointF(0, 10));
 }
 
 void AppInfoPanel::resizeEvent(QResizeEvent* event)

@@ -207,8 +207,7 @@ QMenu* FolderMenuButton::makeMenu(QWidget* parent) const
 QSize FolderMenuButton::sizeHint() const
 {
     const double content = Icons::boxSize(10) + 5
-        + Fonts::textWidth(m_title, m_look.titlePoints, FontWeight::medium) + 5
-        + Icons::boxSize(8);
+        + Fonts::textWidth(m_title, m_look.titlePoints, FontWeight::medium) + 5 + Icons::boxSize(8);
     const int width = static_cast<int>(std::ceil(content + 2 * m_look.paddingX));
     const double line = std::max(Fonts::lineHeight(m_look.titlePoints), Icons::boxSize(10));
     return QSize(std::min(width, m_look.maximumWidth),
@@ -240,8 +239,8 @@ void FolderMenuButton::paintEvent(QPaintEvent*)
     painter.setPen(color);
     Fonts::drawText(painter, QRectF(textLeft, inner.top(), textWidth, inner.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
-        Fonts::elidedText(m_title, m_look.titlePoints, FontWeight::medium, Qt::ElideRight,
-            textWidth),
+        Fonts::elidedText(
+            m_title, m_look.titlePoints, FontWeight::medium, Qt::ElideRight, textWidth),
         m_look.titlePoints, FontWeight::medium);
 }
 

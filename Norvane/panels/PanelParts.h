@@ -19,8 +19,8 @@ void styleScrollBar(QScrollBar* bar);
 class PictureView : public QWidget {
     Q_OBJECT
 public:
-    PictureView(const QPixmap& pixmap, QSize size, double cornerRadius = 0,
-        bool outlined = false, QWidget* parent = nullptr);
+    PictureView(const QPixmap& pixmap, QSize size, double cornerRadius = 0, bool outlined = false,
+        QWidget* parent = nullptr);
 
     const QPixmap& pixmap() const { return m_pixmap; }
 
@@ -62,8 +62,8 @@ public:
         double disabledOpacity = 1.0;
     };
 
-    PlainTextButton(const QString& title, Look look, std::function<void()> action,
-        QWidget* parent = nullptr);
+    PlainTextButton(
+        const QString& title, Look look, std::function<void()> action, QWidget* parent = nullptr);
 
     LabelStyle labelStyle() const override;
 

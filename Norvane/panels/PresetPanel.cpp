@@ -46,8 +46,8 @@ namespace {
     /// A symbol alone, centred in a square that takes clicks on its whole area.
     class IconButton : public QAbstractButton {
     public:
-        IconButton(const QString& symbol, double points, int side, const QString& help,
-            QWidget* parent)
+        IconButton(
+            const QString& symbol, double points, int side, const QString& help, QWidget* parent)
             : QAbstractButton(parent)
             , m_symbol(symbol)
             , m_points(points)
@@ -148,8 +148,8 @@ PresetPanel::PresetPanel(AppModel* model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
 
-    layout->addWidget(new WrappingLabel(
-        t("预设只保存光线和色彩，不保存裁切；右键预设可删除、复制、重命名或导出；可导入 XMP 预设文件。"),
+    layout->addWidget(new WrappingLabel(t("预设只保存光线和色彩，不保存裁切；右键预设可删除、复制、"
+                                          "重命名或导出；可导入 XMP 预设文件。"),
         10.5, FontWeight::regular, ThemeRole::textTertiary, this));
 
     auto* folderRow = row(6);
@@ -161,13 +161,15 @@ PresetPanel::PresetPanel(AppModel* model, QWidget* parent)
     layout->addLayout(folderRow);
 
     auto* actionRow = row(6);
-    m_import = new MiniActionButton(t("导入预设"), QStringLiteral("square.and.arrow.down"), false,
-        [this] { importPresets(); }, this);
+    m_import = new MiniActionButton(
+        t("导入预设"), QStringLiteral("square.and.arrow.down"), false, [this] { importPresets(); },
+        this);
     actionRow->addWidget(m_import);
     actionRow->addStretch(1);
     actionRow->addSpacing(4);
-    m_save = new MiniActionButton(t("保存当前"), QStringLiteral("square.and.arrow.down"), true,
-        [this] { saveCurrent(); }, this);
+    m_save = new MiniActionButton(
+        t("保存当前"), QStringLiteral("square.and.arrow.down"), true, [this] { saveCurrent(); },
+        this);
     actionRow->addWidget(m_save);
     layout->addLayout(actionRow);
 
@@ -195,7 +197,8 @@ PresetPanel::PresetPanel(AppModel* model, QWidget* parent)
     nameRow->addWidget(m_folderMenu, 0, Qt::AlignVCenter);
     layout->addLayout(nameRow);
 
-    m_status = new WrappingLabel(QString(), 10, FontWeight::regular, ThemeRole::textSecondary, this);
+    m_status
+        = new WrappingLabel(QString(), 10, FontWeight::regular, ThemeRole::textSecondary, this);
     m_status->hide();
     layout->addWidget(m_status);
     layout->addWidget(new DividerLine(this));
@@ -306,11 +309,11 @@ QWidget* PresetPanel::folderSection(const PresetFolder& folder, QWidget* parent)
     headerRow->addWidget(
         new SymbolView(QStringLiteral("folder.fill"), 10, ThemeRole::accent, 0, header), 0,
         Qt::AlignVCenter);
-    headerRow->addWidget(new ThemedLabel(q(folder.name), 11, FontWeight::semibold,
-                             ThemeRole::textPrimary, header),
+    headerRow->addWidget(
+        new ThemedLabel(q(folder.name), 11, FontWeight::semibold, ThemeRole::textPrimary, header),
         0, Qt::AlignVCenter);
-    headerRow->addWidget(new ThemedLabel(q(count(static_cast<int64_t>(folder.presets.size()))),
-                             9.5, FontWeight::medium, ThemeRole::textTertiary, header),
+    headerRow->addWidget(new ThemedLabel(q(count(static_cast<int64_t>(folder.presets.size()))), 9.5,
+                             FontWeight::medium, ThemeRole::textTertiary, header),
         0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     const Uuid folderID = folder.id;
@@ -400,15 +403,15 @@ QMenu* PresetPanel::makePresetMenu(const Uuid& presetID, QWidget* parent)
                 (self->*action)(presetID);
         };
     };
-    connect(menu->addAction(t("删除预设")), &QAction::triggered, menu,
-        on(&PresetPanel::deletePreset));
+    connect(
+        menu->addAction(t("删除预设")), &QAction::triggered, menu, on(&PresetPanel::deletePreset));
     connect(menu->addAction(t("复制预设")), &QAction::triggered, menu,
         on(&PresetPanel::duplicatePreset));
     connect(menu->addAction(t("重新命名预设…")), &QAction::triggered, menu,
         on(&PresetPanel::renamePreset));
     menu->addSeparator();
-    connect(menu->addAction(t("导出预设…")), &QAction::triggered, menu,
-        on(&PresetPanel::exportPreset));
+    connect(
+        menu->addAction(t("导出预设…")), &QAction::triggered, menu, on(&PresetPanel::exportPreset));
     return menu;
 }
 
@@ -505,8 +508,8 @@ void PresetPanel::importPresets()
             name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
         }
         const std::optional<PresetFolder> folder = selectedFolder();
-        if (model->addImportedPreset(name, preset.edit,
-                folder ? std::optional<Uuid>(folder->id) : std::nullopt))
+        if (model->addImportedPreset(
+                name, preset.edit, folder ? std::optional<Uuid>(folder->id) : std::nullopt))
             ++imported;
         else
             failures.push_back(L10n::format("%@：无法加入预设库", { file }));

@@ -45,14 +45,14 @@ PresetPromptOverlay::PresetPromptOverlay(AppModel* model, PresetPrompt prompt, Q
     contentLayout()->setSpacing(13);
     contentLayout()->setAlignment(Qt::Alignment());
     const bool saving = isSaveMode();
-    const std::string suggested = std::visit(
-        [](const auto& mode) { return mode.suggestedName; }, m_prompt.mode);
+    const std::string suggested
+        = std::visit([](const auto& mode) { return mode.suggestedName; }, m_prompt.mode);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(new SymbolView(saving ? QStringLiteral("square.and.arrow.down")
-                                              : QStringLiteral("pencil"),
-                            15, ThemeRole::accent, 0, card()),
+    titleRow->addWidget(
+        new SymbolView(saving ? QStringLiteral("square.and.arrow.down") : QStringLiteral("pencil"),
+            15, ThemeRole::accent, 0, card()),
         0, Qt::AlignVCenter);
     m_title = new ThemedLabel(t(saving ? "保存预设" : "重新命名预设"), 16, FontWeight::semibold,
         ThemeRole::textPrimary, card());
@@ -80,8 +80,8 @@ PresetPromptOverlay::PresetPromptOverlay(AppModel* model, PresetPrompt prompt, Q
         auto* row = new QHBoxLayout(m_folderRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        row->addWidget(new ThemedLabel(
-                           t("保存到"), 12, FontWeight::medium, ThemeRole::textSecondary, m_folderRow),
+        row->addWidget(new ThemedLabel(t("保存到"), 12, FontWeight::medium,
+                           ThemeRole::textSecondary, m_folderRow),
             0, Qt::AlignVCenter);
         row->addStretch(1);
         if (m_model && !m_model->presetLibrary().folders.empty()) {
@@ -108,8 +108,8 @@ PresetPromptOverlay::PresetPromptOverlay(AppModel* model, PresetPrompt prompt, Q
                 m_folderRow);
             row->addWidget(m_folderMenu, 0, Qt::AlignVCenter);
         } else {
-            m_autoFolderNote = new ThemedLabel(t("将自动创建「我的预设」"), 11,
-                FontWeight::regular, ThemeRole::textTertiary, m_folderRow);
+            m_autoFolderNote = new ThemedLabel(t("将自动创建「我的预设」"), 11, FontWeight::regular,
+                ThemeRole::textTertiary, m_folderRow);
             row->addWidget(m_autoFolderNote, 0, Qt::AlignVCenter);
         }
         contentLayout()->addWidget(m_folderRow);
@@ -124,7 +124,8 @@ PresetPromptOverlay::PresetPromptOverlay(AppModel* model, PresetPrompt prompt, Q
     cancelLook.paddingX = 14;
     cancelLook.paddingY = 8;
     cancelLook.cornerRadius = 8;
-    m_cancel = new panelparts::PlainTextButton(t("取消"), cancelLook, [this] { cancel(); }, card());
+    m_cancel = new panelparts::PlainTextButton(
+        t("取消"), cancelLook, [this] { cancel(); }, card());
     buttons->addWidget(m_cancel);
     panelparts::PlainTextButton::Look saveLook;
     saveLook.points = 12;
@@ -178,7 +179,8 @@ void PresetPromptOverlay::showEvent(QShowEvent* event)
 std::optional<Uuid> PresetPromptOverlay::resolvedFolderID() const
 {
     const PresetLibrary& library = m_model->presetLibrary();
-    for (const std::optional<Uuid>& candidate : { m_folderID, m_model->preferredPresetFolderID() }) {
+    for (const std::optional<Uuid>& candidate :
+        { m_folderID, m_model->preferredPresetFolderID() }) {
         if (folderWithID(library, candidate))
             return candidate;
     }

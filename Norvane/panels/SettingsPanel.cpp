@@ -196,7 +196,8 @@ QWidget* SettingsPanel::header()
         new ThemedLabel(t("设置"), 16, FontWeight::semibold, ThemeRole::textPrimary, header), 0,
         Qt::AlignVCenter);
     layout->addStretch(1);
-    m_close = new RoundIconButton(QStringLiteral("xmark"), 11, ThemeRole::textSecondary, 24, header);
+    m_close
+        = new RoundIconButton(QStringLiteral("xmark"), 11, ThemeRole::textSecondary, 24, header);
     m_close->setToolTip(t("关闭"));
     connect(m_close, &QAbstractButton::clicked, this, [this] { close(); });
     layout->addWidget(m_close, 0, Qt::AlignVCenter);
@@ -219,8 +220,8 @@ QWidget* SettingsPanel::appearanceSection()
     auto* layout = row(8);
     section->setLayout(layout);
     for (AppAppearance appearance : appearanceOrder) {
-        auto* button = new SettingsChoiceButton(t(appearanceTitle(appearance)),
-            appearanceIcon(appearance), false,
+        auto* button = new SettingsChoiceButton(
+            t(appearanceTitle(appearance)), appearanceIcon(appearance), false,
             [model = m_model, appearance] {
                 if (model)
                     model->setAppearance(appearance);
@@ -240,7 +241,8 @@ QWidget* SettingsPanel::languageSection()
     section->setLayout(layout);
     for (AppLanguage language : allAppLanguages) {
         const bool chinese = rawValue(language) == "zh-Hans";
-        auto* button = new SettingsChoiceButton(q(std::string(title(language))),
+        auto* button = new SettingsChoiceButton(
+            q(std::string(title(language))),
             chinese ? QStringLiteral("character.book.closed") : QStringLiteral("globe"), false,
             [model = m_model, language] {
                 if (model)
@@ -281,15 +283,16 @@ QWidget* SettingsPanel::exportSection()
     auto labelled = [section](const char* key) {
         auto* line = row(8);
         // A label longer than its width wraps, as a fixed-width text does.
-        auto* label = new WrappingLabel(
-            t(key), 12, FontWeight::regular, ThemeRole::textSecondary, section);
+        auto* label
+            = new WrappingLabel(t(key), 12, FontWeight::regular, ThemeRole::textSecondary, section);
         label->setFixedWidth(120);
         line->addWidget(label, 0, Qt::AlignVCenter);
         return line;
     };
     QHBoxLayout* formats = labelled("默认导出格式");
     for (ExportFormat format : allExportFormats) {
-        auto* button = new SettingsChoiceButton(q(std::string(title(format))), QString(), false,
+        auto* button = new SettingsChoiceButton(
+            q(std::string(title(format))), QString(), false,
             [model = m_model, format] {
                 if (model)
                     model->setExportFormat(format);
@@ -302,7 +305,8 @@ QWidget* SettingsPanel::exportSection()
     layout->addLayout(formats);
     QHBoxLayout* tiers = labelled("默认导出质量");
     for (ExportQualityTier tier : exportQualityTierDisplayOrder) {
-        auto* button = new SettingsChoiceButton(q(title(tier)), QString(), false,
+        auto* button = new SettingsChoiceButton(
+            q(title(tier)), QString(), false,
             [model = m_model, tier] {
                 if (model)
                     model->setExportTier(tier);
@@ -324,14 +328,15 @@ QWidget* SettingsPanel::storageSection()
     auto* cacheLine = row(10);
     auto* cacheTexts = new QVBoxLayout;
     cacheTexts->setSpacing(2);
-    cacheTexts->addWidget(new ThemedLabel(
-        t("缩略图缓存"), 12, FontWeight::regular, ThemeRole::textPrimary, section));
+    cacheTexts->addWidget(
+        new ThemedLabel(t("缩略图缓存"), 12, FontWeight::regular, ThemeRole::textPrimary, section));
     m_cacheLabel
         = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textTertiary, section);
     cacheTexts->addWidget(m_cacheLabel);
     cacheLine->addLayout(cacheTexts);
     cacheLine->addStretch(1);
-    m_clearCache = storageButton(t("清除缩略图缓存"), [this] { measureCache(true); }, section);
+    m_clearCache = storageButton(
+        t("清除缩略图缓存"), [this] { measureCache(true); }, section);
     cacheLine->addWidget(m_clearCache, 0, Qt::AlignVCenter);
     layout->addLayout(cacheLine);
 
@@ -347,7 +352,8 @@ QWidget* SettingsPanel::storageSection()
         new WrappingLabel(t("将选片列表、预览/底部面板和参数/照片信息恢复默认比例。"), 10,
             FontWeight::regular, ThemeRole::textTertiary, section));
     layoutLine->addLayout(layoutTexts, 1);
-    m_resetLayout = storageButton(t("恢复默认面板布局"),
+    m_resetLayout = storageButton(
+        t("恢复默认面板布局"),
         [model = m_model] {
             if (!model)
                 return;
@@ -371,8 +377,8 @@ QWidget* SettingsPanel::aboutSection()
         Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new ThemedLabel(
-        t("Norvane"), 13, FontWeight::semibold, ThemeRole::textPrimary, section));
+    texts->addWidget(
+        new ThemedLabel(t("Norvane"), 13, FontWeight::semibold, ThemeRole::textPrimary, section));
     m_version = new ThemedLabel(format("版本 %@", { productinfo::version().toStdString() }), 10.5,
         FontWeight::regular, ThemeRole::textTertiary, section);
     texts->addWidget(m_version);
@@ -418,8 +424,12 @@ void SettingsPanel::measureCache(bool clearFirst)
         if (clearFirst && cache.clear)
             cache.clear();
         const int64_t bytes = cache.byteCount();
+        // The application may be on its way out when a count ends.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
         QMetaObject::invokeMethod(
-            qApp,
+            app,
             [self, model, generation, clearFirst, bytes] {
                 if (self && self->m_cacheGeneration == generation) {
                     self->m_cacheBytes = bytes;

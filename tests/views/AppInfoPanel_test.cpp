@@ -29,8 +29,9 @@ namespace {
                     events.push_back(show ? "info on" : "info off");
                     showInfo = show;
                 } };
-            QObject::connect(model.get(), &AppModel::showSettingsChanged, root.get(),
-                [this] { events.push_back(model->showSettings() ? "settings on" : "settings off"); });
+            QObject::connect(model.get(), &AppModel::showSettingsChanged, root.get(), [this] {
+                events.push_back(model->showSettings() ? "settings on" : "settings off");
+            });
             panel = new AppInfoPanel(model.get(), qr, info, true, root.get());
             panel->resize(root->size());
             panel->show();
@@ -68,8 +69,8 @@ namespace {
             runtime->advance(AppModel::toastDuration);
             ASSERT_FALSE(model->toastMessage());
             // Near the right end of the line, well past its text.
-            viewtest::click(c.widget, QPoint(c.widget->width() - 3, c.widget->height() / 2),
-                Qt::RightButton);
+            viewtest::click(
+                c.widget, QPoint(c.widget->width() - 3, c.widget->height() / 2), Qt::RightButton);
             QCoreApplication::processEvents();
             EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied.value_or("before"));
             EXPECT_EQ(model->toastMessage().has_value(), c.copied.has_value());
@@ -129,7 +130,8 @@ namespace {
 
         // The built-in picture is there; a missing one gives the placeholder box.
         ASSERT_TRUE(AppInfoPanel::paymentQRImage().has_value());
-        EXPECT_EQ(AppInfoPanel::paymentQRImage()->width(), AppInfoPanel::paymentQRImage()->height());
+        EXPECT_EQ(
+            AppInfoPanel::paymentQRImage()->width(), AppInfoPanel::paymentQRImage()->height());
         EXPECT_FALSE(AppInfoPanel::loadPicture(QString::fromStdString(home.file("none.jpg"))));
         test::writeText(home.file("broken.jpg"), "not a picture");
         EXPECT_FALSE(AppInfoPanel::loadPicture(QString::fromStdString(home.file("broken.jpg"))));
@@ -147,7 +149,8 @@ namespace {
         ContentView& view = showContent();
         click(view.topBar()->titleButton());
         settleEvents();
-        auto* panel = qobject_cast<AppInfoPanel*>(view.overlays()->overlay(ContentView::aboutPanel));
+        auto* panel
+            = qobject_cast<AppInfoPanel*>(view.overlays()->overlay(ContentView::aboutPanel));
         ASSERT_NE(panel, nullptr);
         click(panel->card(), QPoint(150, 8));
         settleEvents();

@@ -129,8 +129,8 @@ namespace {
         snapshotEach(
             "prompt-rename", QSize(900, 560),
             [this, preset](QWidget* root) {
-                return new PresetPromptOverlay(
-                    model.get(), PresetPrompt(PresetPrompt::Rename { preset, "Warm evening" }), root);
+                return new PresetPromptOverlay(model.get(),
+                    PresetPrompt(PresetPrompt::Rename { preset, "Warm evening" }), root);
             },
             cardPoint);
     }
@@ -151,8 +151,8 @@ namespace {
         model->handlePhotoClick(idOf("p01.jpg"), false);
         const Uuid portraits = *model->createPresetFolder("人像 Portraits");
         model->savePreset("Warm evening", portraits, idOf("p01.jpg"));
-        model->savePreset("一个很长很长的预设名字 with a long English tail", portraits,
-            idOf("p01.jpg"));
+        model->savePreset(
+            "一个很长很长的预设名字 with a long English tail", portraits, idOf("p01.jpg"));
         model->createPresetFolder("Street");
         snapshotEach(
             "presets", QSize(380, 560),
@@ -162,8 +162,8 @@ namespace {
                 layout->setContentsMargins(14, 10, 14, 10);
                 auto* controls = new AdjustmentControls(model.get(), idOf("p01.jpg"), background);
                 controls->setCategory(AdjustmentCategory::preset);
-                EXPECT_NE(controls->page(AdjustmentCategory::preset)->findChild<PresetPanel*>(),
-                    nullptr);
+                EXPECT_NE(
+                    controls->page(AdjustmentCategory::preset)->findChild<PresetPanel*>(), nullptr);
                 layout->addWidget(controls);
                 return background;
             },

@@ -87,7 +87,8 @@ namespace {
                 "部分预设导入失败", 2, "已导入 3 个预设" },
             { "all failing", { { "x.xmp", bad }, { "y.xmp", empty } }, "预设导入失败", 2,
                 "已导入 3 个预设" },
-            { "four failing", { { "p.xmp", bad }, { "q.xmp", bad }, { "r.xmp", empty }, { "s.xmp", bad } },
+            { "four failing",
+                { { "p.xmp", bad }, { "q.xmp", bad }, { "r.xmp", empty }, { "s.xmp", bad } },
                 "预设导入失败", 3, "已导入 3 个预设" },
         };
         PresetPanel& view = showPanel();
@@ -105,7 +106,12 @@ namespace {
             EXPECT_EQ(std::count(message.begin(), message.end(), '\n') + 1,
                 static_cast<std::ptrdiff_t>(c.alertLines));
             // Each line names the file, then why.
-            EXPECT_EQ(message.rfind(files::lastPathComponent(platform->filesToOpen[c.files[0].second.empty() ? 1 : 0]) + "：", 0), 0u) << message;
+            EXPECT_EQ(message.rfind(files::lastPathComponent(
+                                        platform->filesToOpen[c.files[0].second.empty() ? 1 : 0])
+                              + "：",
+                          0),
+                0u)
+                << message;
             EXPECT_EQ(view.statusMessage().toStdString(), c.status);
         }
         const auto& lastChooser = platform->fileChooserCalls.back();
@@ -142,8 +148,8 @@ namespace {
     TEST_F(PresetPanelTest, TheSameFileTwiceGivesTheNameAndTheNameWithTwo)
     {
         PresetPanel& view = showPanel();
-        platform->filesToOpen = { xmpFile("Soft Light.xmp", namelessXMP),
-            xmpFile("Soft Light.xmp", namelessXMP) };
+        platform->filesToOpen
+            = { xmpFile("Soft Light.xmp", namelessXMP), xmpFile("Soft Light.xmp", namelessXMP) };
         view.importPresets();
         EXPECT_FALSE(model->alert());
         EXPECT_EQ(names(), (std::vector<std::string> { "Soft Light", "Soft Light 2" }));

@@ -161,7 +161,8 @@ namespace {
             std::function<void(PresetPromptOverlay&)> send;
         };
         const std::vector<Case> cases {
-            { "Escape", [](PresetPromptOverlay& c) { QTest::keyClick(c.nameField(), Qt::Key_Escape); } },
+            { "Escape",
+                [](PresetPromptOverlay& c) { QTest::keyClick(c.nameField(), Qt::Key_Escape); } },
             { "backdrop", [](PresetPromptOverlay& c) { viewtest::click(&c, QPoint(4, 4)); } },
             { "cancel", [](PresetPromptOverlay& c) { viewtest::click(c.cancelButton()); } },
         };

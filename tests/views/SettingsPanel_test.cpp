@@ -91,27 +91,27 @@ namespace {
 
         struct Case {
             const char* row;
-            std::function<const std::vector<SettingsChoiceButton*>&()> buttons;
+            const std::vector<SettingsChoiceButton*>& (SettingsPanel::*buttons)() const;
             int index;
             std::function<bool()> modelHasIt;
         };
         const std::vector<Case> cases {
-            { "appearance light", [&] -> auto& { return card.appearanceButtons(); }, 1,
+            { "appearance light", &SettingsPanel::appearanceButtons, 1,
                 [&] { return model->appearance() == AppAppearance::light; } },
-            { "appearance system", [&] -> auto& { return card.appearanceButtons(); }, 0,
+            { "appearance system", &SettingsPanel::appearanceButtons, 0,
                 [&] { return model->appearance() == AppAppearance::system; } },
-            { "format png", [&] -> auto& { return card.formatButtons(); }, 1,
+            { "format png", &SettingsPanel::formatButtons, 1,
                 [&] { return model->exportFormat() == ExportFormat::png; } },
-            { "tier compressed", [&] -> auto& { return card.tierButtons(); }, 0,
+            { "tier compressed", &SettingsPanel::tierButtons, 0,
                 [&] { return model->exportTier() == ExportQualityTier::compressed; } },
-            { "tier original", [&] -> auto& { return card.tierButtons(); }, 3,
+            { "tier original", &SettingsPanel::tierButtons, 3,
                 [&] { return model->exportTier() == ExportQualityTier::original; } },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.row);
-            c.buttons()[c.index]->click();
+            (card.*c.buttons)()[c.index]->click();
             EXPECT_TRUE(c.modelHasIt());
-            EXPECT_EQ(selectedIndex(c.buttons()), c.index);
+            EXPECT_EQ(selectedIndex((card.*c.buttons)()), c.index);
         }
         EXPECT_EQ(defaults->string(settingskeys::exportFormat), "png");
 
@@ -127,8 +127,8 @@ namespace {
     {
         useLanguage(AppLanguage::english);
         SettingsPanel& card = showPanel();
-        EXPECT_EQ(titles(card.appearanceButtons()),
-            (std::vector<QString> { "System", "Light", "Dark" }));
+        EXPECT_EQ(
+            titles(card.appearanceButtons()), (std::vector<QString> { "System", "Light", "Dark" }));
         EXPECT_EQ(titles(card.languageButtons()), (std::vector<QString> { "中文", "English" }));
         EXPECT_EQ(titles(card.formatButtons()), (std::vector<QString> { "JPG", "PNG" }));
         EXPECT_EQ(titles(card.tierButtons()),
@@ -193,7 +193,8 @@ namespace {
         const std::vector<Case> cases {
             { "card body",
                 [](SettingsPanel& c) {
-                    viewtest::click(c.card(), QPoint(c.card()->width() / 2, c.card()->height() - 8));
+                    viewtest::click(
+                        c.card(), QPoint(c.card()->width() / 2, c.card()->height() - 8));
                 },
                 true },
             { "Return", [](SettingsPanel& c) { QTest::keyClick(&c, Qt::Key_Return); }, true },
@@ -213,8 +214,8 @@ namespace {
     TEST_F(SettingsPanelTest, VersionComesFromTheApplicationWithAFallback)
     {
         const QString saved = QCoreApplication::applicationVersion();
-        for (const auto& [set, shown] :
-            std::vector<std::pair<QString, QString>> { { "", "版本 0.2.14" }, { "1.4.2", "版本 1.4.2" } }) {
+        for (const auto& [set, shown] : std::vector<std::pair<QString, QString>> {
+                 { "", "版本 0.2.14" }, { "1.4.2", "版本 1.4.2" } }) {
             QCoreApplication::setApplicationVersion(set);
             EXPECT_EQ(showPanel().versionText(), shown);
         }
