@@ -149,25 +149,26 @@ namespace {
         makeModel();
         open(makeFolder("Shoot", test::photoFileNames(1)));
         model->handlePhotoClick(idOf("p01.jpg"), false);
+        auto presetTab = [this](QWidget* root) {
+            auto* background = new PanelBackground(root);
+            auto* layout = new QVBoxLayout(background);
+            layout->setContentsMargins(14, 10, 14, 10);
+            auto* controls = new AdjustmentControls(model.get(), idOf("p01.jpg"), background);
+            controls->setCategory(AdjustmentCategory::preset);
+            EXPECT_NE(
+                controls->page(AdjustmentCategory::preset)->findChild<PresetPanel*>(), nullptr);
+            layout->addWidget(controls);
+            return background;
+        };
+        snapshotEach(
+            "presets-empty", QSize(380, 420), presetTab, [](QWidget*) { return QPoint(3, 300); });
         const Uuid portraits = *model->createPresetFolder("人像 Portraits");
         model->savePreset("Warm evening", portraits, idOf("p01.jpg"));
         model->savePreset(
             "一个很长很长的预设名字 with a long English tail", portraits, idOf("p01.jpg"));
         model->createPresetFolder("Street");
         snapshotEach(
-            "presets", QSize(380, 560),
-            [this](QWidget* root) {
-                auto* background = new PanelBackground(root);
-                auto* layout = new QVBoxLayout(background);
-                layout->setContentsMargins(14, 10, 14, 10);
-                auto* controls = new AdjustmentControls(model.get(), idOf("p01.jpg"), background);
-                controls->setCategory(AdjustmentCategory::preset);
-                EXPECT_NE(
-                    controls->page(AdjustmentCategory::preset)->findChild<PresetPanel*>(), nullptr);
-                layout->addWidget(controls);
-                return background;
-            },
-            [](QWidget*) { return QPoint(3, 300); });
+            "presets", QSize(380, 560), presetTab, [](QWidget*) { return QPoint(3, 300); });
     }
 
 } // namespace
