@@ -250,5 +250,26 @@ namespace {
         EXPECT_EQ(shown.contentView(), english);
     }
 
+    TEST_F(SettingsWindowTest, PhotoKeysStillActWhileSettingsOrAboutAreShown)
+    {
+        makeWindowModel();
+        open(makeFolder("Shoot", test::photoFileNames(3)));
+        model->handlePhotoClick(idOf("p01.jpg"), false);
+        MainWindow& shown = showWindow();
+        shown.contentView()->setShowAppInfo(true);
+        settleEvents();
+        key(&shown, '1');
+        EXPECT_EQ(model->edit(idOf("p01.jpg")).status, PhotoStatus::picked);
+        model->setShowSettings(true);
+        settleEvents();
+        key(&shown, Qt::Key_Right);
+        key(&shown, '3');
+        EXPECT_EQ(model->edit(idOf("p02.jpg")).status, PhotoStatus::rejected);
+        // Escape belongs to the settings card, the topmost.
+        key(&shown, Qt::Key_Escape);
+        EXPECT_FALSE(model->showSettings());
+        EXPECT_TRUE(shown.contentView()->showAppInfo());
+    }
+
 } // namespace
 } // namespace norvane
