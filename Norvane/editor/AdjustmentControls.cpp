@@ -16,6 +16,7 @@
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/Theme.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/panels/PresetPanel.h"
 
 #include "l10n/L10n.h"
 #include "model/DarkThreshold.h"
@@ -415,8 +416,9 @@ void AdjustmentControls::buildPages()
 
     // The preset page leaves 2 pt more at its top; the crop and preset pages are filled by
     // their own panels.
-    m_pages[static_cast<std::size_t>(AdjustmentCategory::preset)]->layout()->setContentsMargins(
-        0, 2, 0, 0);
+    QWidget* presets = m_pages[static_cast<std::size_t>(AdjustmentCategory::preset)];
+    presets->layout()->setContentsMargins(0, 2, 0, 0);
+    presets->layout()->addWidget(new PresetPanel(m_model.data(), presets));
 
     m_scroll->setWidget(content);
     // setWidget() turns the background filling on; the panel behind shows through instead.

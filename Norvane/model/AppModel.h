@@ -248,6 +248,9 @@ public:
 
     // Presets.
 
+    /// The window system's services, for the views' own choosers and questions.
+    PlatformServices& platform() const { return *m_platform; }
+
     const PresetLibrary& presetLibrary() const { return m_presetLibrary; }
     const std::optional<Uuid>& preferredPresetFolderID() const { return m_preferredPresetFolderID; }
     void setPreferredPresetFolderID(std::optional<Uuid> folderID);

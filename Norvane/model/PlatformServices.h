@@ -15,6 +15,25 @@ struct FolderChooserOptions {
     std::optional<std::string> startDirectory;
 };
 
+/// What a file chooser shows. All texts are already translated.
+struct FileChooserOptions {
+    std::string title;
+    std::string message;
+    std::string prompt; ///< the confirm button
+    /// The file-name extensions offered, without the dot ("xmp"); empty offers every file.
+    std::vector<std::string> extensions;
+    /// The file name a save chooser proposes.
+    std::string suggestedName;
+};
+
+/// A question with a confirming and a cancelling button, in warning style. Texts translated.
+struct ConfirmationOptions {
+    std::string message;
+    std::string informativeText;
+    std::string confirmButton;
+    std::string cancelButton;
+};
+
 /// The window system's services the model asks for. The application installs the Qt
 /// implementations (Norvane/platform); tests install fakes. Main thread only.
 class PlatformServices {
@@ -36,6 +55,19 @@ public:
     virtual bool hasModalWindow() const = 0;
     /// The keyboard focus is in a text field or text editor.
     virtual bool isTextInputFocused() const = 0;
+
+    // The choosers and the question of the views. Each runs modally; the defaults answer as a
+    // user who cancels.
+
+    /// Existing files to open, in the chooser's order; empty when cancelled.
+    virtual std::vector<std::string> chooseFilesToOpen(const FileChooserOptions&) { return {}; }
+    /// The path to save to; nullopt when cancelled.
+    virtual std::optional<std::string> chooseFileToSave(const FileChooserOptions&)
+    {
+        return std::nullopt;
+    }
+    /// True when the confirming button was chosen.
+    virtual bool confirm(const ConfirmationOptions&) { return false; }
 };
 
 /// Answers every question with "nothing": no folder chosen, no modal window, no text focus.

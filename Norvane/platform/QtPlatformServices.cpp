@@ -19,6 +19,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextEdit>
@@ -103,6 +105,80 @@ std::optional<std::string> QtPlatformServices::chooseFolder(const FolderChooserO
     m_defaults.set(
         settingskeys::lastChooserDirectory, dialog.directory().absolutePath().toStdString());
     return files::standardizedPath(chosen.front().toStdString());
+}
+
+namespace {
+
+    /// Qt's own file dialog for the options: it behaves the same on every desktop.
+    void configureFileDialog(QFileDialog& dialog, const FileChooserOptions& options)
+    {
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (!options.prompt.empty())
+            dialog.setLabelText(QFileDialog::Accept, qText(options.prompt));
+        if (!options.extensions.empty()) {
+            QStringList patterns;
+            for (const std::string& extension : options.extensions)
+                patterns << QStringLiteral("*.") + qText(extension);
+            dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+        }
+        if (!options.message.empty()) {
+            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+                auto* message = new QLabel(qText(options.message), &dialog);
+                message->setWordWrap(true);
+                grid->addWidget(message, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+            }
+        }
+        dialog.setDirectory(QDir::homePath());
+    }
+
+} // namespace
+
+std::vector<std::string> QtPlatformServices::chooseFilesToOpen(const FileChooserOptions& options)
+{
+    QFileDialog dialog(dialogParent(), qText(options.title));
+    configureFileDialog(dialog, options);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    std::vector<std::string> chosen;
+    for (const QString& path : dialog.selectedFiles()) {
+        if (!path.isEmpty())
+            chosen.push_back(files::standardizedPath(path.toStdString()));
+    }
+    return chosen;
+}
+
+std::optional<std::string> QtPlatformServices::chooseFileToSave(const FileChooserOptions& options)
+{
+    QFileDialog dialog(dialogParent(), qText(options.title));
+    configureFileDialog(dialog, options);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!options.extensions.empty())
+        dialog.setDefaultSuffix(qText(options.extensions.front()));
+    if (!options.suggestedName.empty())
+        dialog.selectFile(qText(options.suggestedName));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty())
+        return std::nullopt;
+    return files::standardizedPath(chosen.front().toStdString());
+}
+
+bool QtPlatformServices::confirm(const ConfirmationOptions& options)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), qText(options.message), QMessageBox::NoButton,
+        dialogParent());
+    box.setInformativeText(qText(options.informativeText));
+    QPushButton* confirmButton
+        = box.addButton(qText(options.confirmButton), QMessageBox::DestructiveRole);
+    QPushButton* cancelButton = box.addButton(qText(options.cancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(confirmButton);
+    box.setEscapeButton(cancelButton);
+    box.exec();
+    return box.clickedButton() == confirmButton;
 }
 
 void QtPlatformServices::copyTextToClipboard(const std::string& text)

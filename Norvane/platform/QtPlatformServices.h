@@ -43,6 +43,9 @@ public:
     bool openInFileManager(const std::string& folder) override;
     bool hasModalWindow() const override;
     bool isTextInputFocused() const override { return textInputHasFocus(); }
+    std::vector<std::string> chooseFilesToOpen(const FileChooserOptions& options) override;
+    std::optional<std::string> chooseFileToSave(const FileChooserOptions& options) override;
+    bool confirm(const ConfirmationOptions& options) override;
 
     /// Whether keys typed now belong to a text input (a line edit, a text editor, a spin box,
     /// an editable combo box, or any widget taking input-method text) rather than to the window.

@@ -1,60 +1,40 @@
-// The overlays of the panels that are not built yet. Each function below is replaced by the
-// module that builds its panel; until then a panel is a minimal card that names itself and
-// closes on Escape or a click beside it, so the window never gets stuck behind an empty panel.
+// The window root's overlays that are built by the panels module: the About panel, the preset
+// name prompt and the settings panel.
 
-#include "CardOverlay.h"
+#include "ContentView.h"
 #include "ContentViewFactories.h"
-#include "ViewText.h"
 
-#include "Norvane/controls/Fonts.h"
-#include "Norvane/controls/Theme.h"
-#include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
-
-#include <QVBoxLayout>
-
-#include <functional>
+#include "Norvane/panels/AppInfoPanel.h"
+#include "Norvane/panels/PresetPromptOverlay.h"
+#include "Norvane/panels/SettingsPanel.h"
 
 namespace norvane {
 
-namespace {
-
-    class PendingPanelCard : public CardOverlay {
-    public:
-        PendingPanelCard(const char* title, std::function<void()> close, QWidget* parent)
-            : CardOverlay(parent, 440)
-            , m_close(std::move(close))
-        {
-            auto* label = new ThemedLabel(
-                viewtext::t(title), 16, FontWeight::semibold, ThemeRole::textPrimary, card());
-            label->setElideMode(Qt::ElideNone);
-            contentLayout()->addWidget(label);
-        }
-        bool handleEscape() override
-        {
-            m_close();
-            return true;
-        }
-        void backdropClicked() override { m_close(); }
-
-    private:
-        std::function<void()> m_close;
-    };
-
-} // namespace
-
-QWidget* makeAppInfoPanel(AppModel*, ContentView*, QWidget*) { return nullptr; }
-
-QWidget* makePresetPromptOverlay(AppModel* model, const PresetPrompt&, QWidget* parent)
+QWidget* makeAppInfoPanel(AppModel* model, ContentView* root, QWidget* parent)
 {
-    return new PendingPanelCard(
-        "预设名称", [model] { model->setPresetPrompt(std::nullopt); }, parent);
+    QPointer<ContentView> view(root);
+    AppInfoPanel::Flag showPaymentQR { [view] { return view && view->showPaymentQR(); },
+        [view](bool show) {
+            if (view)
+                view->setShowPaymentQR(show);
+        } };
+    AppInfoPanel::Flag showAppInfo { [view] { return view && view->showAppInfo(); },
+        [view](bool show) {
+            if (view)
+                view->setShowAppInfo(show);
+        } };
+    return new AppInfoPanel(model, showPaymentQR, showAppInfo, true, parent);
+}
+
+QWidget* makePresetPromptOverlay(AppModel* model, const PresetPrompt& prompt, QWidget* parent)
+{
+    return new PresetPromptOverlay(model, prompt, parent);
 }
 
 QWidget* makeSettingsPanel(AppModel* model, QWidget* parent)
 {
-    return new PendingPanelCard(
-        "设置", [model] { model->setShowSettings(false); }, parent);
+    return new SettingsPanel(model, ThumbnailCacheAccess::shared(), parent);
 }
 
 } // namespace norvane

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 
 namespace norvane {
@@ -55,6 +56,10 @@ int NorvaneApp::main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     QApplication::setDesktopFileName(QStringLiteral("norvane"));
     QApplication application(argc, argv);
+#ifdef NORVANE_VERSION
+    QApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
+#endif
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app-icon.png")));
     NorvaneApp app(std::move(arguments));
     return QApplication::exec();
 }

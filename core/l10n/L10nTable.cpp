@@ -407,6 +407,8 @@ std::span<const L10n::Row> L10n::rows()
         // Opening a folder on a desktop without a file manager.
         { "无法打开文件夹", "Could not open folder" },
         { "没有找到可用的文件管理器。导出的照片在：%@", "No file manager was found. The exported photos are in: %@" },
+        // An XMP preset file that is not well-formed XML, with the line of the fault.
+        { "XMP 文件格式有误（第 %@ 行）", "The XMP file is malformed (line %@)" },
     };
     // clang-format on
 

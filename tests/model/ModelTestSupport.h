@@ -417,7 +417,27 @@ public:
     }
     bool hasModalWindow() const override { return modalWindow; }
     bool isTextInputFocused() const override { return textFocused; }
+    std::vector<std::string> chooseFilesToOpen(const FileChooserOptions& options) override
+    {
+        fileChooserCalls.push_back(options);
+        return filesToOpen;
+    }
+    std::optional<std::string> chooseFileToSave(const FileChooserOptions& options) override
+    {
+        fileChooserCalls.push_back(options);
+        return fileToSave;
+    }
+    bool confirm(const ConfirmationOptions& options) override
+    {
+        confirmations.push_back(options);
+        return confirmAnswer;
+    }
 
+    std::vector<std::string> filesToOpen;
+    std::optional<std::string> fileToSave;
+    std::vector<FileChooserOptions> fileChooserCalls;
+    bool confirmAnswer = false;
+    std::vector<ConfirmationOptions> confirmations;
     std::optional<std::string> chosenFolder;
     std::vector<FolderChooserOptions> chooserCalls;
     std::string clipboard;

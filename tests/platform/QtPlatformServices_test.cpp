@@ -12,12 +12,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace norvane::test {
 namespace {
@@ -131,6 +134,58 @@ namespace {
         defaults.remove(settingskeys::lastChooserDirectory);
         EXPECT_EQ(services.chooseFolder(options), std::nullopt);
         EXPECT_FALSE(defaults.string(settingskeys::lastChooserDirectory)) << "only on a choice";
+    }
+
+    TEST_F(QtPlatformServicesTest, fileChoosersOfferTheExtensionAndTheQuestionAnswersItsButton)
+    {
+        const std::string folder = home.path() + "/Presets";
+        files::createDirectories(folder);
+        FileChooserOptions options;
+        options.title = "导出 XMP 预设";
+        options.prompt = "导出";
+        options.extensions = { "xmp" };
+        options.suggestedName = "Warm-1.xmp";
+
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog->nameFilters(), QStringList { "*.xmp" });
+            EXPECT_EQ(dialog->labelText(QFileDialog::Accept).toStdString(), "导出");
+            dialog->setDirectory(QString::fromStdString(folder));
+            dialog->selectFile(QStringLiteral("Warm-1"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        // The extension is added when the name is typed without it.
+        EXPECT_EQ(services.chooseFileToSave(options), folder + "/Warm-1.xmp");
+
+        for (const char* name : { "b.xmp", "a.xmp" })
+            std::ofstream(folder + "/" + name) << "x";
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+            dialog->setDirectory(QString::fromStdString(folder));
+            dialog->selectFile(QStringLiteral("\"a.xmp\" \"b.xmp\""));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const std::vector<std::string> opened = services.chooseFilesToOpen(options);
+        EXPECT_EQ(opened.size(), 2u);
+
+        ConfirmationOptions question { "删除预设文件夹？", "将删除「A」。", "删除", "取消" };
+        for (const auto& [button, answer] :
+            std::vector<std::pair<std::string, bool>> { { "删除", true }, { "取消", false } }) {
+            QTimer::singleShot(0, [button = button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->informativeText().toStdString(), "将删除「A」。");
+                for (QAbstractButton* candidate : box->buttons()) {
+                    if (candidate->text().toStdString() == button)
+                        candidate->click();
+                }
+            });
+            EXPECT_EQ(services.confirm(question), answer) << button;
+        }
     }
 
 } // namespace

@@ -68,7 +68,8 @@ namespace {
         view.setShowAppInfo(true);
 
         const std::vector<int> layers = view.overlays()->stackedLayers();
-        std::vector<int> expected { ContentView::aboutBackdrop, ContentView::autoBrightenCard,
+        std::vector<int> expected { ContentView::aboutBackdrop, ContentView::aboutPanel,
+            ContentView::autoBrightenCard,
             ContentView::deleteCard, ContentView::exportPanel, ContentView::presetPrompt,
             ContentView::settingsPanel, ContentView::toastLayer };
         // Panels that are not built yet have no overlay; the rest keep their order.

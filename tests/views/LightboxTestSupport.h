@@ -78,6 +78,8 @@ protected:
     /// Both the model's language and the one the texts are looked up in.
     void useLanguage(AppLanguage language)
     {
+        // The old scope goes first: its end removes the key the new one sets.
+        m_language.reset();
         m_language = std::make_unique<ScopedLanguage>(language);
         if (model)
             model->setLanguage(language);

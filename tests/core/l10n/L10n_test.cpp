@@ -103,7 +103,7 @@ namespace {
     TEST(L10nTable, RowsAreUniqueAndKeepTheirPlaceholders)
     {
         const auto rows = L10n::rows();
-        EXPECT_EQ(rows.size(), 384u);
+        EXPECT_EQ(rows.size(), 385u);
         // The lookup table keeps one row per key, so a repeated key would shrink it.
         EXPECT_EQ(L10n::tableSize(), rows.size());
         for (const L10n::Row& row : rows) {
