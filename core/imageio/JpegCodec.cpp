@@ -382,7 +382,9 @@ std::optional<DecodedPicture> JpegCodec::decode(
         return std::nullopt;
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    const auto [targetWidth, targetHeight] = fitSize(width, height, target.maxPixelSize);
+    // Plain names, not a structured binding: the band lambdas below capture them.
+    const auto fitted = fitSize(width, height, target.maxPixelSize);
+    const int targetWidth = fitted.first, targetHeight = fitted.second;
     const bool reduced = targetWidth < width || targetHeight < height;
     const int scale = reduced ? dctScaleFor(width, height, targetWidth, targetHeight, target.fast()) : 8;
     auto configure = [&](jpeg_decompress_struct& info) {
