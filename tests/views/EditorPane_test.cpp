@@ -188,7 +188,8 @@ namespace {
     {
         openFolder(1);
         showPane(QSize(1000, 900));
-        EditorPreviewImage* preview = content().preview();
+        ASSERT_NE(content().preview()->host(), nullptr);
+        PreviewImageLayer* preview = content().preview()->host()->layer();
         preview->repaint();
         const int copies = preview->scaledCopies();
         EXPECT_GE(copies, 1);
