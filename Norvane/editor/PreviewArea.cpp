@@ -320,6 +320,9 @@ void PreviewArea::setPhotoID(const std::string& photoID)
         return;
     m_photoID = photoID;
     setShowingOriginal(false);
+    // A crop drag cut off by the change closes its undo step, as its release would have.
+    if (m_host && m_host->layer()->isCropDragging() && m_model)
+        m_model->endUndoGroup();
     // A new host per photo, so a pan never carries over to the next picture.
     delete m_host;
     m_host = nullptr;

@@ -223,22 +223,28 @@ void PreviewImageLayer::paintEvent(QPaintEvent*)
             CropGridOverlay::paint(painter, target);
         return;
     }
+    // Two display copies at most per picture, size and pixel ratio: one at the fitted size for
+    // zooms up to 1 and one at twice that for zooms above. Repaints, pans and zoom steps draw
+    // from them (shrinking by at most half), so neither re-renders nor re-copies the picture.
     const double ratio = devicePixelRatioF();
-    const QSize pixels(std::max(1, int(std::lround(target.width() * ratio))),
-        std::max(1, int(std::lround(target.height() * ratio))));
-    if (m_displaySource != m_image.data().get() || m_displaySize != pixels
-        || m_displayRatio != ratio) {
-        // One smooth copy per picture, size and pixel ratio: repaints (hover, overlays, a pan)
-        // reuse it, and zooming makes one copy per step, never a render.
-        m_display = QPixmap::fromImage(
-            m_source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_display.setDevicePixelRatio(ratio);
-        m_displaySource = m_image.data().get();
-        m_displaySize = pixels;
-        m_displayRatio = ratio;
+    const bool enlarged = m_zoom > 1 + zoomTolerance;
+    const double tier = enlarged ? 2.0 : 1.0;
+    QSize pixels(std::max(1, int(std::lround(fitted.width() * tier * ratio))),
+        std::max(1, int(std::lround(fitted.height() * tier * ratio))));
+    if (pixels.width() >= m_source.width() || pixels.height() >= m_source.height())
+        pixels = m_source.size();
+    DisplayCopy& copy = m_display[enlarged ? 1 : 0];
+    if (copy.source != m_image.data().get() || copy.pixels != pixels || copy.ratio != ratio) {
+        copy.pixmap = QPixmap::fromImage(pixels == m_source.size()
+                ? m_source
+                : m_source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        copy.source = m_image.data().get();
+        copy.pixels = pixels;
+        copy.ratio = ratio;
         ++m_scaledCopies;
     }
-    painter.drawPixmap(target.topLeft(), m_display);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, copy.pixmap, QRectF(copy.pixmap.rect()));
     if (m_showsCropGrid && fitted.width() > 1 && fitted.height() > 1)
         CropGridOverlay::paint(painter, target);
 }

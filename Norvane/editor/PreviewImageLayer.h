@@ -126,11 +126,14 @@ private:
     std::optional<QPointF> m_cropDragBase;
     std::optional<QPointF> m_pressAt;
 
-    // The display-sized copy of a still picture, keyed by picture, pixel size and pixel ratio.
-    QPixmap m_display;
-    const void* m_displaySource = nullptr;
-    QSize m_displaySize;
-    double m_displayRatio = 0;
+    /// A display-sized copy of a still picture, keyed by picture, pixel size and pixel ratio.
+    struct DisplayCopy {
+        QPixmap pixmap;
+        const void* source = nullptr;
+        QSize pixels;
+        double ratio = 0;
+    };
+    DisplayCopy m_display[2];
     int m_scaledCopies = 0;
 };
 

@@ -100,6 +100,26 @@ namespace {
         EXPECT_TRUE(crop().isSliderEditing());
     }
 
+    TEST_F(CropSlidersTest, APhotoChangeMidDragDropsTheSession)
+    {
+        openFolder(2);
+        showPane();
+        controls().setCategory(AdjustmentCategory::crop);
+        settle();
+        const std::string first = currentID();
+        drag(EditField::cropRotation, 60, false);
+        ASSERT_TRUE(session().isActive());
+        model->moveSelection(1);
+        settle();
+        EXPECT_FALSE(session().isActive());
+        OrangeSlider* slider = crop().row(EditField::cropRotation)->slider();
+        uitest::release(slider, QPoint(slider->width() / 2 + 60, slider->height() / 2));
+        settle();
+        EXPECT_DOUBLE_EQ(model->edit(first).crop.rotation, 0);
+        EXPECT_DOUBLE_EQ(model->edit(currentID()).crop.rotation, 0);
+        EXPECT_FALSE(session().isActive());
+    }
+
     TEST_F(CropSlidersTest, ADragWithoutAColourBaseLeavesTheUndoHistoryAlone)
     {
         engine.holdPreviews = true; // the preview never arrives: no colour base

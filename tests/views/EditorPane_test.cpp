@@ -184,7 +184,7 @@ namespace {
         EXPECT_EQ(editor.preview()->geometry().bottom(), 900 - 370 - 7 - 1);
     }
 
-    TEST_F(EditorTest, PreviewScalesEachFrameOnceAndRepaintsFromTheCopy)
+    TEST_F(EditorTest, PreviewScalesEachFrameOnceAndRepaintsAndZoomsFromTheCopies)
     {
         openFolder(1);
         showPane(QSize(1000, 900));
@@ -199,6 +199,16 @@ namespace {
         const QRectF fitted = preview->imageRect();
         EXPECT_FALSE(fitted.isEmpty());
         EXPECT_TRUE(QRectF(preview->rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(fitted));
+
+        // Zoom steps draw from at most one more copy.
+        for (double zoom : { 1.2, 1.5, 1.9, 1.3 }) {
+            model->setPreviewZoom(zoom);
+            preview->repaint();
+        }
+        EXPECT_EQ(preview->scaledCopies(), copies + 1);
+        model->setPreviewZoom(0.7);
+        preview->repaint();
+        EXPECT_EQ(preview->scaledCopies(), copies + 1);
     }
 
 } // namespace
