@@ -16,12 +16,15 @@
 //     --work FOLDER     scratch space for caches and outputs (default: a temporary folder)
 //     --reps N          timed repetitions per file and contestant (default 3)
 //     --export-limit N  photos exported (default 48), --many-limit N (default 500)
-//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages
+//     --only LIST       comma-separated parts: grid,preview,heic,memory,export,stages,editor
 //     --djpeg P --vips P --convert P   peer programs (a missing one skips its comparison)
 //
 // Prints one line per file that cannot be decoded, a line per comparison, and a summary line.
 
 #include "BenchSupport.h"
+#ifdef NORVANE_BENCH_CROP_SESSION
+#include "CropSessionBench.h"
+#endif
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -1226,6 +1229,10 @@ int main(int argc, char** argv)
         runChild(options, "memory", summary);
     if (options.wants("export"))
         runChild(options, "export", summary);
+#ifdef NORVANE_BENCH_CROP_SESSION
+    if (options.wants("editor"))
+        norvane::bench::runCropSession(photos, 3);
+#endif
 
     std::printf("summary: photos %zu (JPEG %zu, HEIF %zu), undecodable %zu", photos.size(),
         jpegs.size(), heics.size(), g_undecodable.size());

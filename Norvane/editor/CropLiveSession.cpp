@@ -1,11 +1,16 @@
 #include "CropLiveSession.h"
 
+#include "imageio/AreaResampler.h"
 #include "render/PhotoPipeline.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace norvane {
 
@@ -22,6 +27,23 @@ namespace {
             return p;
         }();
         return *pool;
+    }
+
+    /// The base reduced by area averaging to fit `limit`; the base itself when it fits already.
+    Image reducedToFit(const Image& base, QSize limit)
+    {
+        if (limit.isEmpty() || base.isNull())
+            return base;
+        const double scale = std::min(
+            double(limit.width()) / base.width(), double(limit.height()) / base.height());
+        if (scale >= 1)
+            return base;
+        const int w = std::max(1, int(std::lround(base.width() * scale)));
+        const int h = std::max(1, int(std::lround(base.height() * scale)));
+        std::vector<uint8_t> pixels(std::size_t(w) * h * 4);
+        imageio::AreaResampler::resample(
+            base.bits(), base.width(), base.height(), base.stride(), pixels.data(), w, h, 0);
+        return Image::fromPixels(w, h, std::move(pixels));
     }
 
 } // namespace
@@ -79,6 +101,7 @@ void CropLiveSession::begin(const Image& colorBase, const CropAdjustment& crop)
     m_requested = false;
     ++m_generation;
     m_colorBase = colorBase;
+    m_frameBase = Image();
     m_currentCrop = crop;
     setImage(Image());
     m_requested = true;
@@ -92,6 +115,7 @@ void CropLiveSession::invalidate()
     m_renderTask.reset();
     m_requested = false;
     m_colorBase = Image();
+    m_frameBase = Image();
     m_currentCrop = CropAdjustment();
     setImage(Image());
     emit stateChanged();
@@ -107,6 +131,15 @@ void CropLiveSession::keepAlive()
     m_renderTask.reset();
     m_requested = true;
     startRenderTaskIfNeeded();
+}
+
+void CropLiveSession::setFrameLimit(QSize pixels)
+{
+    if (pixels == m_frameLimit)
+        return;
+    m_frameLimit = pixels;
+    // The next frame reduces the base anew for the new size.
+    m_frameBase = Image();
 }
 
 void CropLiveSession::update(const CropAdjustment& crop)
@@ -136,13 +169,17 @@ void CropLiveSession::renderNext(int64_t taskGeneration)
     }
     m_requested = false;
     // Everything the worker touches is its own copy; the base's pixels are shared read-only.
+    const bool reduced = !m_frameBase.isNull();
     m_engine.run([self = QPointer<CropLiveSession>(this), render = m_engine.render,
-                     now = m_engine.now, base = m_colorBase, crop = m_currentCrop,
+                     now = m_engine.now, base = reduced ? m_frameBase : m_colorBase,
+                     limit = reduced ? QSize() : m_frameLimit, crop = m_currentCrop,
                      taskGeneration]() mutable {
         const Clock::time_point start = now();
         std::optional<Image> frame;
+        Image frameBase;
         try {
-            frame = render(base, crop);
+            frameBase = reducedToFit(base, limit);
+            frame = render(frameBase, crop);
         } catch (...) {
             frame.reset();
         }
@@ -152,19 +189,23 @@ void CropLiveSession::renderNext(int64_t taskGeneration)
         // reference is read on the main thread only.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self = std::move(self), frame = std::move(frame), start, taskGeneration] {
+            [self = std::move(self), frame = std::move(frame), frameBase = std::move(frameBase),
+                limit, start, taskGeneration] {
                 if (CropLiveSession* session = self.data())
-                    session->finishFrame(taskGeneration, frame, start);
+                    session->finishFrame(taskGeneration, frame, frameBase, limit, start);
             },
             Qt::QueuedConnection);
     });
 }
 
-void CropLiveSession::finishFrame(
-    int64_t taskGeneration, const std::optional<Image>& frame, Clock::time_point start)
+void CropLiveSession::finishFrame(int64_t taskGeneration, const std::optional<Image>& frame,
+    const Image& reducedBase, QSize limit, Clock::time_point start)
 {
     if (taskGeneration != m_generation)
         return;
+    // Kept for the following frames unless the limit has changed since.
+    if (m_frameBase.isNull() && limit == m_frameLimit && !reducedBase.isSameAs(m_colorBase))
+        m_frameBase = reducedBase;
     if (!frame) {
         // Nothing to show; the previous frame stays and the next crop is tried at once.
         renderNext(taskGeneration);

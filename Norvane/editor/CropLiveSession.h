@@ -4,6 +4,7 @@
 #include "platform/Image.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <chrono>
 #include <cstdint>
@@ -76,6 +77,12 @@ public:
     /// current crop is rendered again. Nothing while idle.
     void keepAlive();
 
+    /// The largest frame worth rendering, in pixels: the picture's size on screen. A larger
+    /// colour base is reduced to fit it once per session, on the worker, and every frame is
+    /// rendered from the reduced copy; empty (the default) renders at the base's own size.
+    void setFrameLimit(QSize pixels);
+    QSize frameLimit() const { return m_frameLimit; }
+
     /// Frames published since the session object was made (for tests and benchmarks).
     int64_t publishedFrames() const { return m_publishedFrames; }
 
@@ -92,7 +99,7 @@ private:
     /// Loop step 1: takes the latest crop and hands it to the worker, or ends the loop.
     void renderNext(int64_t taskGeneration);
     void finishFrame(int64_t taskGeneration, const std::optional<Image>& frame,
-        Clock::time_point start);
+        const Image& reducedBase, QSize limit, Clock::time_point start);
     void endLoop(int64_t taskGeneration);
 
     Engine m_engine;
@@ -100,6 +107,9 @@ private:
     CropAdjustment m_currentCrop;
     int64_t m_generation = 0;
     Image m_colorBase;
+    /// The colour base reduced to the frame limit, once the worker has made it.
+    Image m_frameBase;
+    QSize m_frameLimit;
     /// The generation of the registered loop; none when no loop runs.
     std::optional<int64_t> m_renderTask;
     bool m_requested = false;

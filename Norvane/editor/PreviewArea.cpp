@@ -460,6 +460,9 @@ void PreviewArea::layoutChildren()
         // The picture is cut to the well's rounded corners when zoomed past them.
         const QPainterPath corners = painting::smoothRoundedRect(QRectF(QPointF(), well.size()), wellRadius);
         m_host->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+        // Live frames are rendered no larger than the picture appears.
+        if (m_session)
+            m_session->setFrameLimit(m_host->layer()->framePixels());
     }
     m_spinner->move(int(well.center().x() - m_spinner->width() / 2.0),
         int(well.center().y() - m_spinner->height() / 2.0));

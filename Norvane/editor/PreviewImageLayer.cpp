@@ -201,6 +201,13 @@ QRectF PreviewImageLayer::imageRect() const
         shown.height());
 }
 
+QSize PreviewImageLayer::framePixels() const
+{
+    const QSizeF fitted = fittedSize();
+    const double scale = std::max(1.0, m_zoom) * devicePixelRatioF();
+    return QSize(int(std::ceil(fitted.width() * scale)), int(std::ceil(fitted.height() * scale)));
+}
+
 void PreviewImageLayer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -84,6 +84,9 @@ public:
     QPointF panOffset() const { return m_panOffset; }
     /// Where the picture is drawn now, pan included.
     QRectF imageRect() const;
+    /// The picture's size on screen in device pixels (at least the fitted size): the most a
+    /// live frame needs.
+    QSize framePixels() const;
     /// Display-sized copies made so far.
     int scaledCopies() const { return m_scaledCopies; }
 

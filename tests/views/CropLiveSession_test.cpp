@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -258,6 +259,40 @@ namespace {
         ASSERT_TRUE(runUntil([&] {
             return renderer.cropShownBy(session.image()) == cropWithRotation(6);
         }));
+    }
+
+    TEST(CropLiveSession, FramesAreRenderedFromABaseReducedOnceToTheFrameLimit)
+    {
+        std::mutex mutex;
+        std::vector<QSize> sizes;
+        std::set<const void*> bases;
+        CropLiveSession::Engine engine;
+        engine.render = [&](const Image& colorBase, const CropAdjustment&) -> std::optional<Image> {
+            std::lock_guard lock(mutex);
+            sizes.emplace_back(colorBase.width(), colorBase.height());
+            bases.insert(colorBase.data().get());
+            return Image::fromPixels(1, 1, std::vector<uint8_t>(4, 1));
+        };
+        CropLiveSession session(engine);
+        session.setFrameLimit(QSize(50, 50));
+        const Image large = Image::fromPixels(200, 100, std::vector<uint8_t>(200 * 100 * 4, 77));
+        session.begin(large, cropWithRotation(1));
+        for (int i = 2; i < 6; ++i) {
+            ASSERT_TRUE(runUntil([&] { return session.publishedFrames() >= i - 1; }));
+            session.update(cropWithRotation(i));
+        }
+        ASSERT_TRUE(runUntil([&] { return session.publishedFrames() >= 5; }));
+        session.invalidate();
+        // The renderer's state lives on this stack: let the last render end first.
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::lock_guard lock(mutex);
+        EXPECT_GE(sizes.size(), 2u);
+        for (QSize size : sizes)
+            EXPECT_EQ(size, QSize(50, 25));
+        EXPECT_EQ(bases.size(), 1u) << "the base is reduced once per session";
     }
 
     TEST(CropLiveSession, ASessionDestroyedMidRenderLeavesTheOthersAlone)

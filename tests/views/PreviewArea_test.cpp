@@ -34,8 +34,9 @@ namespace {
         for (const Case& c : cases) {
             const std::optional<double> zoom = PreviewArea::wheelZoom(c.zoom, c.dy, c.precise, c.inverted);
             ASSERT_EQ(zoom.has_value(), c.result.has_value()) << c.dy;
-            if (zoom)
+            if (zoom) {
                 EXPECT_NEAR(*zoom, *c.result, 1e-12) << c.zoom << " " << c.dy;
+            }
         }
     }
 
