@@ -1,6 +1,7 @@
 #include "CropAdjustmentSliders.h"
 
 #include "CropLiveSession.h"
+#include "DragUndoGroup.h"
 #include "ValueText.h"
 
 #include "Norvane/controls/AdjustmentRow.h"
@@ -123,6 +124,7 @@ CropAdjustmentSliders::CropAdjustmentSliders(
     , m_model(model)
     , m_photoID(photoID)
     , m_session(session)
+    , m_holdUndoKey(DragUndoGroup::handler(QPointer<AppModel>()))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -223,6 +225,7 @@ CropAdjustment CropAdjustmentSliders::shownCrop() const
 
 void CropAdjustmentSliders::beginEditing()
 {
+    m_holdUndoKey(true);
     m_liveCrop = storedCrop();
     m_isSliderEditing = true;
     if (!m_model)
@@ -256,6 +259,7 @@ void CropAdjustmentSliders::setValue(EditField field, double value)
 
 void CropAdjustmentSliders::finishEditing()
 {
+    m_holdUndoKey(false);
     if (m_session && m_session->isActive()) {
         if (m_model) {
             PhotoEdit edit = m_model->edit(m_photoID);

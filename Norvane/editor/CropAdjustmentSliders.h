@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,8 @@ private:
     std::optional<CropAdjustment> m_liveCrop;
     bool m_isSliderEditing = false;
     QString m_saveMessage;
+    /// Holds the undo key back while a drag runs (the undo step itself is opened here).
+    std::function<void(bool)> m_holdUndoKey;
 
     std::array<AdjustmentRow*, 4> m_rows {};
     WrappingLabel* m_help = nullptr;

@@ -1,6 +1,7 @@
 #include "PreviewArea.h"
 
 #include "CropLiveSession.h"
+#include "DragUndoGroup.h"
 #include "PreviewImageLayer.h"
 
 #include "Norvane/controls/Appearance.h"
@@ -237,8 +238,8 @@ PreviewArea::PreviewArea(AppModel* model, CropLiveSession* session, QWidget* par
     : QWidget(parent)
     , m_model(model)
     , m_session(session)
+    , m_holdUndoKey(DragUndoGroup::handler(QPointer<AppModel>()))
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 
     m_spinner = new Spinner(Spinner::Size::small, ThemeRole::accent, this);
     m_spinner->resize(32, 32);
@@ -321,8 +322,10 @@ void PreviewArea::setPhotoID(const std::string& photoID)
     m_photoID = photoID;
     setShowingOriginal(false);
     // A crop drag cut off by the change closes its undo step, as its release would have.
-    if (m_host && m_host->layer()->isCropDragging() && m_model)
+    if (m_host && m_host->layer()->isCropDragging() && m_model) {
+        m_holdUndoKey(false);
         m_model->endUndoGroup();
+    }
     // A new host per photo, so a pan never carries over to the next picture.
     delete m_host;
     m_host = nullptr;
@@ -393,6 +396,7 @@ void PreviewArea::refresh()
         actions.onCropDragBegan = [this] {
             if (!m_model)
                 return;
+            m_holdUndoKey(true);
             m_model->pushUndo(false);
             // A drag that starts on a running session takes it over: the end noted for the
             // previous drag must not cut this one short.
@@ -400,6 +404,7 @@ void PreviewArea::refresh()
                 m_session->keepAlive();
         };
         actions.onCropDragEnded = [this](const CropAdjustment& crop) {
+            m_holdUndoKey(false);
             if (m_session && m_session->isActive())
                 commitLiveCrop(crop);
             else if (m_model)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -104,6 +105,8 @@ private:
     AdjustmentCategory m_category = AdjustmentCategory::light;
     bool m_showingOriginal = false;
     Badge m_badge = Badge::none;
+    /// Holds the undo key back while a crop drag on the picture runs.
+    std::function<void(bool)> m_holdUndoKey;
 
     LivePreviewImageHost* m_host = nullptr;
     Spinner* m_spinner;

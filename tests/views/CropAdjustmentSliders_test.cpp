@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "Norvane/controls/LabelButton.h"
+#include "Norvane/editor/DragUndoGroup.h"
 
 #include "l10n/L10n.h"
 #include "platform/Files.h"
@@ -76,11 +77,13 @@ namespace {
         EXPECT_TRUE(session().isActive());
         EXPECT_DOUBLE_EQ(model->edit(id).crop.rotation, 0) << "nothing is stored mid-drag";
         EXPECT_GT(crop().shownCrop().rotation, 0);
+        EXPECT_TRUE(DragUndoGroup::isHeld()) << "the undo key waits for the release";
         const QPoint end(crop().row(EditField::cropRotation)->slider()->width() / 2 + 60,
             crop().row(EditField::cropRotation)->slider()->height() / 2);
         uitest::release(crop().row(EditField::cropRotation)->slider(), end);
         const double stored = model->edit(id).crop.rotation;
         EXPECT_GT(stored, 0);
+        EXPECT_FALSE(DragUndoGroup::isHeld());
         EXPECT_TRUE(session().isActive());
         ASSERT_TRUE(test::runEventLoopUntil([&] { return !session().isActive(); }));
         EXPECT_DOUBLE_EQ(crop().shownCrop().rotation, stored);

@@ -174,13 +174,16 @@ namespace {
     protected:
         PreviewArea& area() { return *content().preview(); }
 
-        bool wheel(double angleLines, QPoint pixels = {})
+        /// A wheel event over `target` (the area by default); whether someone took it.
+        bool wheel(double angleLines, QPoint pixels = {}, QWidget* target = nullptr)
         {
-            const QPointF at = area().wellRect().center();
-            QWheelEvent event(at, area().mapToGlobal(at), pixels, QPoint(0, int(angleLines * 120)),
+            if (!target)
+                target = &area();
+            const QPointF at = target->rect().center();
+            QWheelEvent event(at, target->mapToGlobal(at), pixels, QPoint(0, int(angleLines * 120)),
                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             event.setAccepted(false);
-            QCoreApplication::sendEvent(&area(), &event);
+            QCoreApplication::sendEvent(target, &event);
             return event.isAccepted();
         }
 
@@ -203,6 +206,12 @@ namespace {
         EXPECT_TRUE(wheel(1));
         EXPECT_NEAR(model->previewZoom(), 1.08, 1e-12);
         EXPECT_TRUE(wheel(0, QPoint(0, 30)));
+        EXPECT_NEAR(model->previewZoom(), 1.2, 1e-12);
+        // The picture and the toolbar leave the wheel to the area (Qt hands a wheel event that
+        // a widget ignores on to its parent; a synthesized one stops there).
+        EXPECT_FALSE(wheel(-1, {}, area().host()->layer()));
+        EXPECT_FALSE(wheel(1, {}, area().zoomSlider()));
+        EXPECT_FALSE(wheel(1, {}, area().compareButton()));
         EXPECT_NEAR(model->previewZoom(), 1.2, 1e-12);
 
         const std::vector<std::pair<const char*, std::function<void(bool)>>> modals = {
