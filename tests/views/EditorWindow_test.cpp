@@ -13,6 +13,7 @@
 #include "Norvane/editor/CropAdjustmentSliders.h"
 #include "Norvane/editor/CropLiveSession.h"
 #include "Norvane/controls/HoldToCompareButton.h"
+#include "Norvane/controls/LabelButton.h"
 #include "Norvane/editor/PreviewArea.h"
 
 #include <QDir>
@@ -220,6 +221,10 @@ namespace {
                 settle();
                 EXPECT_TRUE(shown.grab().save(folder + "/preview-crop-" + variant + ".png"));
                 uitest::release(rotate, middle + QPoint(30, 0));
+                editor.cropSliders()->confirmButton()->click();
+                settle();
+                EXPECT_TRUE(editor.bottomPanel()->grab().save(
+                    folder + "/preview-crop-saved-" + variant + ".png"));
                 window.reset();
             }
         }
