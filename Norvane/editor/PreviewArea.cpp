@@ -321,15 +321,23 @@ void PreviewArea::setPhotoID(const std::string& photoID)
         return;
     m_photoID = photoID;
     setShowingOriginal(false);
-    // A crop drag cut off by the change closes its undo step, as its release would have.
-    if (m_host && m_host->layer()->isCropDragging() && m_model) {
-        m_holdUndoKey(false);
-        m_model->endUndoGroup();
-    }
     // A new host per photo, so a pan never carries over to the next picture.
+    dropHost();
+    refresh();
+}
+
+void PreviewArea::dropHost()
+{
+    if (!m_host)
+        return;
+    // A crop drag cut off with its host closes its undo step, as its release would have.
+    if (m_host->layer()->isCropDragging()) {
+        m_holdUndoKey(false);
+        if (m_model)
+            m_model->endUndoGroup();
+    }
     delete m_host;
     m_host = nullptr;
-    refresh();
 }
 
 void PreviewArea::setCategory(AdjustmentCategory category)
@@ -417,8 +425,7 @@ void PreviewArea::refresh()
         m_host->show();
         m_host->lower();
     } else if (shown.isNull() && m_host) {
-        delete m_host;
-        m_host = nullptr;
+        dropHost();
     }
     if (m_host) {
         m_host->setFallbackImage(shown);

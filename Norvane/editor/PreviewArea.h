@@ -98,6 +98,7 @@ private:
     void layoutChildren();
     void writeZoom(double zoom);
     void beginSessionFrom(const CropAdjustment& crop);
+    void dropHost();
 
     QPointer<AppModel> m_model;
     QPointer<CropLiveSession> m_session;
