@@ -356,9 +356,14 @@ void CropAdjustmentSliders::setSaveMessage(const QString& message)
 
 void CropAdjustmentSliders::refresh()
 {
+    // Called for every live frame: only a row whose value moved is touched.
     const CropAdjustment crop = shownCrop();
     for (std::size_t i = 0; i < rowSpecs.size(); ++i) {
-        m_rows[i]->setValueText(valueText(rowSpecs[i].field, cropValue(crop, rowSpecs[i].field)));
+        const double value = cropValue(crop, rowSpecs[i].field);
+        if (m_shownValues[i] && *m_shownValues[i] == value)
+            continue;
+        m_shownValues[i] = value;
+        m_rows[i]->setValueText(valueText(rowSpecs[i].field, value));
         m_rows[i]->slider()->update();
     }
 }

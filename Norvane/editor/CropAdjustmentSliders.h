@@ -89,6 +89,7 @@ private:
     std::function<void(bool)> m_holdUndoKey;
 
     std::array<AdjustmentRow*, 4> m_rows {};
+    std::array<std::optional<double>, 4> m_shownValues {};
     WrappingLabel* m_help = nullptr;
     QWidget* m_messageRow = nullptr;
     SymbolView* m_messageSymbol = nullptr;
