@@ -27,6 +27,9 @@
 #include "LoaderRuns.h"
 #endif
 #include "ExportComparison.h"
+#ifdef NORVANE_BENCH_CROP_SESSION
+#include "CropSessionBench.h"
+#endif
 #include "export/ExportEncoder.h"
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
@@ -1033,6 +1036,10 @@ int main(int argc, char** argv)
 #endif
     if (options.wants("editor"))
         norvane::bench::runEditor(jpegs, options.work);
+#ifdef NORVANE_BENCH_CROP_SESSION
+    if (options.wants("editor"))
+        norvane::bench::runCropSession(photos, 3);
+#endif
 
     std::printf("summary: photos %zu (JPEG %zu, HEIF %zu), undecodable %zu", photos.size(),
         jpegs.size(), heics.size(), g_undecodable.size());

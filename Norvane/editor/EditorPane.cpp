@@ -1,7 +1,10 @@
 #include "EditorPane.h"
 
+#include "CropAdjustmentSliders.h"
+#include "CropLiveSession.h"
 #include "EditorBadge.h"
 #include "PhotoInfoPanel.h"
+#include "PreviewArea.h"
 
 #include "Norvane/controls/Appearance.h"
 #include "Norvane/controls/PaneResizeHandle.h"
@@ -10,7 +13,6 @@
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/SettingsKeys.h"
-#include "Norvane/window/PhotoGridThumbnails.h"
 #include "Norvane/window/Spinner.h"
 #include "Norvane/window/SymbolView.h"
 #include "Norvane/window/WrappingLabel.h"
@@ -51,66 +53,6 @@ namespace {
     }
 
 } // namespace
-
-// Preview image.
-
-EditorPreviewImage::EditorPreviewImage(AppModel* model, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    if (model) {
-        connect(model, &AppModel::previewImageChanged, this, &EditorPreviewImage::imageChanged);
-        connect(model, &AppModel::previewBaseImageChanged, this, &EditorPreviewImage::imageChanged);
-    }
-}
-
-void EditorPreviewImage::imageChanged() { update(); }
-
-QRectF EditorPreviewImage::imageRect() const
-{
-    if (!m_model)
-        return {};
-    const Image& image
-        = m_model->previewImage().isNull() ? m_model->previewBaseImage() : m_model->previewImage();
-    if (image.isNull() || width() <= 0 || height() <= 0)
-        return {};
-    const double scale = std::min(double(width()) / image.width(), double(height()) / image.height());
-    const double w = image.width() * scale;
-    const double h = image.height() * scale;
-    return QRectF((width() - w) / 2, (height() - h) / 2, w, h);
-}
-
-void EditorPreviewImage::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Theme::previewBackground());
-    if (!m_model)
-        return;
-    const Image& image
-        = m_model->previewImage().isNull() ? m_model->previewBaseImage() : m_model->previewImage();
-    const QRectF target = imageRect();
-    if (image.isNull() || target.isEmpty()) {
-        m_display = QPixmap();
-        m_displaySource = nullptr;
-        return;
-    }
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(std::max(1, int(std::lround(target.width() * ratio))),
-        std::max(1, int(std::lround(target.height() * ratio))));
-    // One smooth downscale per frame and size; repaints (hover, overlays) reuse it.
-    if (m_displaySource != image.data().get() || m_displaySize != pixels || m_displayRatio != ratio) {
-        const QImage source = PhotoGridThumbnails::toQImage(image);
-        m_display = QPixmap::fromImage(
-            source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_display.setDevicePixelRatio(ratio);
-        m_displaySource = image.data().get();
-        m_displaySize = pixels;
-        m_displayRatio = ratio;
-        ++m_scaledCopies;
-    }
-    painter.drawPixmap(target.topLeft(), m_display);
-}
 
 // Header.
 
@@ -214,7 +156,9 @@ EditorContent::EditorContent(
     readStoredSizes();
     m_header = new EditorHeader(model, this);
     m_header->setPhoto(photo);
-    m_preview = new EditorPreviewImage(model, this);
+    m_cropSession = new CropLiveSession(this);
+    m_preview = new PreviewArea(model, m_cropSession, this);
+    m_preview->setPhotoID(photo.id);
 
     m_previewSplitter = new PaneResizeHandle(PaneResizeHandle::Orientation::horizontal,
         ValueBinding([this] { return panelHeight().height; },
@@ -228,6 +172,20 @@ EditorContent::EditorContent(
 
     m_bottomPanel = new QWidget(this);
     m_controls = new AdjustmentControls(model, photo.id, m_bottomPanel);
+    QWidget* cropPage = m_controls->page(AdjustmentCategory::crop);
+    m_cropSliders = new CropAdjustmentSliders(model, photo.id, m_cropSession, cropPage);
+    cropPage->layout()->addWidget(m_cropSliders);
+    m_preview->setCategory(m_controls->category());
+    connect(m_controls, &AdjustmentControls::categoryChanged, this,
+        [this](AdjustmentCategory category) {
+            m_preview->setCategory(category);
+            if (category != AdjustmentCategory::crop)
+                m_cropSession->invalidate();
+        });
+    if (model) {
+        m_shownLook = model->edit(photo.id).presetSnapshot();
+        m_shownCrop = model->edit(photo.id).crop;
+    }
     m_panelSplitter = new PaneResizeHandle(PaneResizeHandle::Orientation::vertical,
         ValueBinding([this] { return split().controls; },
             [this](double width) {
@@ -320,10 +278,19 @@ void EditorContent::setPhoto(const PhotoItem& photo)
     m_header->setPhoto(photo);
     if (!other)
         return;
-    m_showingOriginal = false;
+    m_cropSession->invalidate();
+    m_preview->setPhotoID(photo.id);
     m_controls->setHSLExpanded(false);
     m_controls->setPhotoID(photo.id);
+    m_cropSliders->setPhotoID(photo.id);
+    m_cropSliders->setSaveMessage(QString());
+    if (m_model) {
+        m_shownLook = m_model->edit(photo.id).presetSnapshot();
+        m_shownCrop = m_model->edit(photo.id).crop;
+    }
 }
+
+bool EditorContent::showingOriginal() const { return m_preview->showingOriginal(); }
 
 void EditorContent::scheduleRefresh() { m_refreshTimer.start(); }
 
@@ -332,6 +299,20 @@ void EditorContent::refreshFromModel()
     m_refreshTimer.stop();
     m_header->refreshFromModel();
     m_controls->refreshFromModel();
+    if (m_model) {
+        const PhotoEdit edit = m_model->edit(m_photo.id);
+        // New light or colour makes the live crop's colour base stale; the crop alone does not.
+        const PhotoEdit look = edit.presetSnapshot();
+        if (look != m_shownLook) {
+            m_shownLook = look;
+            m_cropSession->invalidate();
+        }
+        if (edit.crop != m_shownCrop) {
+            m_shownCrop = edit.crop;
+            m_cropSliders->setSaveMessage(QString());
+        }
+    }
+    m_cropSliders->refresh();
 }
 
 void EditorContent::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "AdjustmentControls.h"
 #include "EditorLayout.h"
 
+#include "model/PhotoEdit.h"
 #include "model/PhotoItem.h"
 #include "model/PhotoStatus.h"
 
@@ -17,40 +18,17 @@
 namespace norvane {
 
 class AppModel;
+class CropAdjustmentSliders;
+class CropLiveSession;
 class EditorBadge;
 class PaneResizeHandle;
 class PhotoInfoPanel;
+class PreviewArea;
 class Spinner;
 class StatusButton;
 class ThemedLabel;
 class UserDefaults;
 class WrappingLabel;
-
-/// The current photo's rendered preview, scaled to fit and centred on the preview well. The
-/// scaled copy is made once per frame, size and pixel ratio, never at each paint. Main thread.
-class EditorPreviewImage : public QWidget {
-    Q_OBJECT
-public:
-    explicit EditorPreviewImage(AppModel* model, QWidget* parent = nullptr);
-
-    /// Where the picture is drawn now (empty without one).
-    QRectF imageRect() const;
-    /// How many scaled copies were made so far.
-    int scaledCopies() const { return m_scaledCopies; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void imageChanged();
-
-    QPointer<AppModel> m_model;
-    QPixmap m_display;
-    const void* m_displaySource = nullptr;
-    QSize m_displaySize;
-    double m_displayRatio = 0;
-    int m_scaledCopies = 0;
-};
 
 /// The header over the preview: the file name with the adjusted badge, the size and hints
 /// line, and the three status buttons. Main thread.
@@ -102,7 +80,7 @@ public:
 
     AdjustmentCategory category() const { return m_controls->category(); }
     bool isHSLExpanded() const { return m_controls->isHSLExpanded(); }
-    bool showingOriginal() const { return m_showingOriginal; }
+    bool showingOriginal() const;
     bool isDark() const;
     std::optional<double> suggestedEV() const;
 
@@ -114,7 +92,10 @@ public:
     void flushStoredSizes();
 
     EditorHeader* header() const { return m_header; }
-    EditorPreviewImage* preview() const { return m_preview; }
+    PreviewArea* preview() const { return m_preview; }
+    /// The live crop renderer the preview and the crop tab share.
+    CropLiveSession* cropSession() const { return m_cropSession; }
+    CropAdjustmentSliders* cropSliders() const { return m_cropSliders; }
     PaneResizeHandle* previewSplitter() const { return m_previewSplitter; }
     QWidget* bottomPanel() const { return m_bottomPanel; }
     AdjustmentControls* adjustmentControls() const { return m_controls; }
@@ -136,12 +117,15 @@ private:
     QPointer<AppModel> m_model;
     UserDefaults& m_defaults;
     PhotoItem m_photo;
-    bool m_showingOriginal = false;
+    PhotoEdit m_shownLook;
+    CropAdjustment m_shownCrop;
     double m_storedBottomPanelHeight = EditorLayout::defaultBottomPanelHeight;
     double m_controlsFraction = EditorLayout::defaultControlsFraction;
 
     EditorHeader* m_header;
-    EditorPreviewImage* m_preview;
+    CropLiveSession* m_cropSession;
+    PreviewArea* m_preview;
+    CropAdjustmentSliders* m_cropSliders;
     PaneResizeHandle* m_previewSplitter;
     QWidget* m_bottomPanel;
     AdjustmentControls* m_controls;

@@ -184,11 +184,12 @@ namespace {
         EXPECT_EQ(editor.preview()->geometry().bottom(), 900 - 370 - 7 - 1);
     }
 
-    TEST_F(EditorTest, PreviewScalesEachFrameOnceAndRepaintsFromTheCopy)
+    TEST_F(EditorTest, PreviewScalesEachFrameOnceAndRepaintsAndZoomsFromTheCopies)
     {
         openFolder(1);
         showPane(QSize(1000, 900));
-        EditorPreviewImage* preview = content().preview();
+        ASSERT_NE(content().preview()->host(), nullptr);
+        PreviewImageLayer* preview = content().preview()->host()->layer();
         preview->repaint();
         const int copies = preview->scaledCopies();
         EXPECT_GE(copies, 1);
@@ -198,6 +199,16 @@ namespace {
         const QRectF fitted = preview->imageRect();
         EXPECT_FALSE(fitted.isEmpty());
         EXPECT_TRUE(QRectF(preview->rect()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(fitted));
+
+        // Zoom steps draw from at most one more copy.
+        for (double zoom : { 1.2, 1.5, 1.9, 1.3 }) {
+            model->setPreviewZoom(zoom);
+            preview->repaint();
+        }
+        EXPECT_EQ(preview->scaledCopies(), copies + 1);
+        model->setPreviewZoom(0.7);
+        preview->repaint();
+        EXPECT_EQ(preview->scaledCopies(), copies + 1);
     }
 
 } // namespace

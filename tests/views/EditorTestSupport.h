@@ -12,9 +12,13 @@
 #include "Norvane/controls/OrangeSlider.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/editor/AdjustmentControls.h"
+#include "Norvane/editor/CropAdjustmentSliders.h"
+#include "Norvane/editor/CropLiveSession.h"
 #include "Norvane/editor/EditorPane.h"
 #include "Norvane/editor/HSLMixerEditor.h"
 #include "Norvane/editor/PhotoInfoPanel.h"
+#include "Norvane/editor/PreviewArea.h"
+#include "Norvane/editor/PreviewImageLayer.h"
 #include "Norvane/model/SettingsKeys.h"
 
 #include "Fixtures.h"

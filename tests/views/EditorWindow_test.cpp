@@ -1,6 +1,7 @@
 // The editor inside the main window: the undo key during a drag, and pictures of the editor in
 // both schemes and languages for a person to look at (written to $NORVANE_SCREENSHOT_DIR as
-// editor-<tab>-<scheme>-<language>.png when that is set).
+// editor-<tab>-<scheme>-<language>.png and preview-<state>-<scheme>-<language>.png when that is
+// set).
 
 #include "WindowTestSupport.h"
 
@@ -9,6 +10,11 @@
 #include "Norvane/editor/EditorPane.h"
 #include "Norvane/editor/HSLMixerEditor.h"
 #include "Norvane/editor/DragUndoGroup.h"
+#include "Norvane/editor/CropAdjustmentSliders.h"
+#include "Norvane/editor/CropLiveSession.h"
+#include "Norvane/controls/HoldToCompareButton.h"
+#include "Norvane/controls/LabelButton.h"
+#include "Norvane/editor/PreviewArea.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -150,6 +156,75 @@ namespace {
                 model->selectPhotosInMarquee({}, false);
                 settle();
                 EXPECT_TRUE(shown.grab().save(folder + "/editor-empty-" + variant + ".png"));
+                window.reset();
+            }
+        }
+    }
+
+    TEST_F(EditorWindowTest, PreviewPicturesOfZoomCompareAndCrop)
+    {
+        const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            GTEST_SKIP() << "NORVANE_SCREENSHOT_DIR is not set";
+        QDir().mkpath(folder);
+        // The rendered preview is warmer than the base, so compare shows a difference.
+        services.renderColor = [](const Image& base, const PhotoEdit&) -> std::optional<Image> {
+            std::vector<uint8_t> pixels(base.bits(), base.bits() + base.byteCount());
+            for (std::size_t i = 0; i < pixels.size(); i += 4)
+                pixels[i] = uint8_t(std::min(255, pixels[i] + 60));
+            return Image::fromPixels(base.width(), base.height(), std::move(pixels), base.stride());
+        };
+        services.renderCrop = [](const Image& color, const CropAdjustment&) { return color; };
+        for (int i = 1; i <= 2; ++i)
+            engine.previews[test::photoFileNames(2)[i - 1]] = landscape(900, 600);
+
+        const std::pair<AppAppearance, const char*> schemes[]
+            = { { AppAppearance::dark, "dark" }, { AppAppearance::light, "light" } };
+        const std::pair<AppLanguage, const char*> languages[]
+            = { { AppLanguage::chinese, "zh" }, { AppLanguage::english, "en" } };
+        for (const auto& [appearance, schemeName] : schemes) {
+            for (const auto& [language, languageName] : languages) {
+                const QString variant = QString::fromUtf8(schemeName) + "-" + languageName;
+                SCOPED_TRACE(variant.toStdString());
+                UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+                UserDefaults::standard().set(
+                    settingskeys::appearance, std::string(rawValue(appearance)));
+                makeWindowModel();
+                MainWindow& shown = showWindow();
+                open(makePhotoFolder("Shoot", 2));
+                settle();
+                const std::string id = *model->selectedPhotoID();
+                model->setAdjustmentValue(0.6, id, EditField::exposure);
+                model->setPreviewZoom(1.5);
+                settle();
+                QTest::qWait(50);
+                EditorContent& editor = *editorPane()->content();
+                EXPECT_TRUE(shown.grab().save(folder + "/preview-zoom-" + variant + ".png"));
+
+                HoldToCompareButton* compare = editor.preview()->compareButton();
+                uitest::press(compare, compare->rect().center());
+                settle();
+                EXPECT_TRUE(editor.grab().save(folder + "/preview-compare-" + variant + ".png"));
+                uitest::release(compare, compare->rect().center());
+
+                model->setPreviewZoom(1.0);
+                controls().setCategory(AdjustmentCategory::crop);
+                model->setAdjustmentValue(1.3, id, EditField::cropScale);
+                settle();
+                OrangeSlider* rotate = editor.cropSliders()->row(EditField::cropRotation)->slider();
+                const QPoint middle(rotate->width() / 2, rotate->height() / 2);
+                uitest::press(rotate, middle);
+                uitest::move(rotate, middle + QPoint(30, 0));
+                ASSERT_TRUE(test::runEventLoopUntil(
+                    [&] { return !editor.cropSession()->image().isNull(); }));
+                QTest::qWait(300); // the frame of the last crop
+                settle();
+                EXPECT_TRUE(shown.grab().save(folder + "/preview-crop-" + variant + ".png"));
+                uitest::release(rotate, middle + QPoint(30, 0));
+                editor.cropSliders()->confirmButton()->click();
+                settle();
+                EXPECT_TRUE(editor.bottomPanel()->grab().save(
+                    folder + "/preview-crop-saved-" + variant + ".png"));
                 window.reset();
             }
         }
