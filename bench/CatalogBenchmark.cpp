@@ -114,8 +114,9 @@ private:
     OperationQueue m_saving { "bench-saving", 1 };
 };
 
-/// One mark of the current photo, toggled between picked and rejected, with this many edits in
-/// the catalog. Only the main thread's share is timed.
+/// One mark of the current photo by its key (1 and 3 in turn: picked, rejected), with this many
+/// edits in the catalog. Only the main thread's share is timed: the key's handling, the undo step
+/// and the hand-over of the save.
 void BM_CatalogMarkOnMainThread(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -147,7 +148,12 @@ void BM_CatalogMarkOnMainThread(benchmark::State& state)
     bool picked = false;
     for (auto _ : state) {
         picked = !picked;
-        model->setStatus(picked ? PhotoStatus::picked : PhotoStatus::rejected);
+        KeyPress key;
+        key.keyCode = picked ? KeyPress::digit1 : KeyPress::digit3;
+        if (!model->handleKeyEvent(key)) {
+            state.SkipWithError("the mark's key was not taken");
+            break;
+        }
         state.PauseTiming();
         runtime->runMain();
         state.ResumeTiming();
