@@ -114,16 +114,18 @@ private:
     OperationQueue m_saving { "bench-saving", 1 };
 };
 
-/// One mark of the current photo, toggled between picked and rejected, with this many edits in
-/// the catalog. Only the main thread's share is timed.
+/// One mark of the current photo by its key (1 and 3 in turn: picked, rejected), with this many
+/// edits in the catalog and this many photos in the open folder. Only the main thread's share is
+/// timed: the key's handling, the undo step and the hand-over of the save.
 void BM_CatalogMarkOnMainThread(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    const int photos = static_cast<int>(state.range(1));
     ScratchFolder scratch;
     const std::string folder = scratch.path + "/Shoot";
     files::createDirectories(folder);
-    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
-        files::writeFileAtomically(folder + "/" + name, "x");
+    for (int i = 0; i < photos; ++i)
+        files::writeFileAtomically(folder + "/IMG_" + std::to_string(10000 + i) + ".jpg", "x");
     CatalogStore(scratch.path + "/catalog.json").saveSnapshot(storedEdits(count));
 
     UserDefaults defaults(scratch.path + "/settings.json");
@@ -147,7 +149,12 @@ void BM_CatalogMarkOnMainThread(benchmark::State& state)
     bool picked = false;
     for (auto _ : state) {
         picked = !picked;
-        model->setStatus(picked ? PhotoStatus::picked : PhotoStatus::rejected);
+        KeyPress key;
+        key.keyCode = picked ? KeyPress::digit1 : KeyPress::digit3;
+        if (!model->handleKeyEvent(key)) {
+            state.SkipWithError("the mark's key was not taken");
+            break;
+        }
         state.PauseTiming();
         runtime->runMain();
         state.ResumeTiming();
@@ -155,11 +162,13 @@ void BM_CatalogMarkOnMainThread(benchmark::State& state)
     model.reset();
     runtime->runMain();
     state.counters["edits"] = count;
+    state.counters["photos"] = photos;
 }
 BENCHMARK(BM_CatalogMarkOnMainThread)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
+    ->Args({ 1000, 3 })
+    ->Args({ 5000, 3 })
+    ->Args({ 20000, 3 })
+    ->Args({ 20000, 2000 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -37,8 +37,8 @@ namespace {
 
 PhotoEdit AppModel::edit(const std::string& photoID) const
 {
-    auto entry = m_edits.find(photoID);
-    return entry == m_edits.end() ? PhotoEdit() : entry->second;
+    auto entry = m_ledger.edits().find(photoID);
+    return entry == m_ledger.edits().end() ? PhotoEdit() : entry->second;
 }
 
 bool AppModel::passesFilter(const PhotoItem& photo, PhotoFilter filter) const
@@ -47,9 +47,9 @@ bool AppModel::passesFilter(const PhotoItem& photo, PhotoFilter filter) const
     std::optional<double> luminance;
     if (measured != m_luminance.end())
         luminance = measured->second;
-    auto stored = m_edits.find(photo.id);
+    auto stored = m_ledger.edits().find(photo.id);
     return PhotoFilterEvaluator::matches(
-        filter, stored == m_edits.end() ? PhotoEdit() : stored->second, luminance);
+        filter, stored == m_ledger.edits().end() ? PhotoEdit() : stored->second, luminance);
 }
 
 int64_t AppModel::count(PhotoFilter filter) const
@@ -132,14 +132,6 @@ void AppModel::setSelection(std::unordered_set<std::string> photoIDs)
     assign(m_selectedPhotoIDs, std::move(photoIDs), &AppModel::selectedPhotoIDsChanged);
 }
 
-void AppModel::setEdits(std::unordered_map<std::string, PhotoEdit> edits)
-{
-    if (m_edits == edits)
-        return;
-    m_edits = std::move(edits);
-    emit editsChanged();
-}
-
 void AppModel::makePrimary(const std::string& photoID)
 {
     if (m_selectedPhotoID == photoID && (!m_previewImage.isNull() || m_isPreviewLoading))
@@ -172,21 +164,12 @@ void AppModel::setStatus(PhotoStatus status)
     pushUndo(false);
     const std::optional<std::size_t> oldPosition = indexOf(filteredPhotos(), m_selectedPhotoID);
 
-    // In place: a copy of every edit would cost a mark tens of milliseconds in a large catalog.
     bool changed = false;
     for (const std::string& id : targets) {
         PhotoEdit marked = edit(id);
         marked.status = status;
-        if (!marked.hasAnyChange()) {
-            changed = m_edits.erase(id) > 0 || changed;
-            continue;
-        }
-        auto [entry, inserted] = m_edits.try_emplace(id, marked);
-        if (!inserted && !(entry->second == marked)) {
-            entry->second = marked;
-            changed = true;
-        }
-        changed = changed || inserted;
+        changed = m_ledger.set(id, marked.hasAnyChange() ? std::optional(marked) : std::nullopt)
+            || changed;
     }
     if (changed)
         emit editsChanged();
@@ -393,7 +376,9 @@ void AppModel::deleteSelectedRejected(bool permanently)
 
     if (!permanently) {
         pushUndo(true);
-        m_hiddenPhotoIDs.insert(targets.begin(), targets.end());
+        std::unordered_set<std::string> hidden = m_ledger.hiddenPhotoIDs();
+        hidden.insert(targets.begin(), targets.end());
+        m_ledger.setHiddenPhotoIDs(std::move(hidden));
         removePhotosFromLibrary(targets);
         if (m_folderURL)
             updateRecentFolderCount(*m_folderURL, static_cast<int64_t>(m_photos.size()));
@@ -421,9 +406,11 @@ void AppModel::deleteSelectedRejected(bool permanently)
     }
 
     if (!deleted.empty()) {
-        m_undoStack.clear();
+        clearUndoHistory();
+        std::unordered_set<std::string> hidden = m_ledger.hiddenPhotoIDs();
         for (const std::string& id : deleted)
-            m_hiddenPhotoIDs.erase(id);
+            hidden.erase(id);
+        m_ledger.setHiddenPhotoIDs(std::move(hidden));
         removePhotosFromLibrary(deleted);
         if (m_folderURL)
             updateRecentFolderCount(*m_folderURL, static_cast<int64_t>(m_photos.size()));
@@ -454,15 +441,16 @@ void AppModel::removePhotosFromLibrary(const std::unordered_set<std::string>& ph
     std::erase_if(photos, [&](const PhotoItem& photo) { return photoIDs.contains(photo.id); });
     assign(m_photos, std::move(photos), &AppModel::photosChanged);
 
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
     std::unordered_map<std::string, double> luminance = m_luminance;
     std::unordered_set<std::string> selection = m_selectedPhotoIDs;
+    bool editsRemoved = false;
     for (const std::string& id : photoIDs) {
-        edits.erase(id);
+        editsRemoved = m_ledger.set(id, std::nullopt) || editsRemoved;
         luminance.erase(id);
         selection.erase(id);
     }
-    setEdits(std::move(edits));
+    if (editsRemoved)
+        emit editsChanged();
     assign(m_luminance, std::move(luminance), &AppModel::luminanceChanged);
 
     if (m_selectedPhotoID && !photoIDs.contains(*m_selectedPhotoID)

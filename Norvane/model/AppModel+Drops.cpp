@@ -185,7 +185,7 @@ void AppModel::addDroppedPhotos(const std::vector<std::string>& urls)
     for (const std::string& url : urls) {
         std::optional<PhotoItem> item = makeItem(url);
         // A photo taken out of the library is not brought back by a drop.
-        if (!item || m_hiddenPhotoIDs.contains(item->id) || known.contains(item->id))
+        if (!item || m_ledger.hiddenPhotoIDs().contains(item->id) || known.contains(item->id))
             continue;
         known.insert(item->id);
         kept.push_back(std::move(*item));

@@ -25,48 +25,6 @@ namespace {
         return true;
     }
 
-    using EditMap = std::unordered_map<std::string, PhotoEdit>;
-    using EditsBefore = std::unordered_map<std::string, std::optional<PhotoEdit>>;
-
-    /// Makes `edits` equal to `target` in place, entry by entry; returns what `edits` held before
-    /// for every entry that changed.
-    EditsBefore updateToward(EditMap& edits, const EditMap& target)
-    {
-        EditsBefore before;
-        for (const auto& [id, edit] : target) {
-            auto [entry, inserted] = edits.try_emplace(id, edit);
-            if (inserted) {
-                before.emplace(id, std::nullopt);
-            } else if (!(entry->second == edit)) {
-                before.emplace(id, std::move(entry->second));
-                entry->second = edit;
-            }
-        }
-        // Every id of the target is in `edits` now, so equal sizes mean equal key sets.
-        if (edits.size() != target.size()) {
-            for (auto entry = edits.begin(); entry != edits.end();) {
-                if (target.contains(entry->first)) {
-                    ++entry;
-                    continue;
-                }
-                before.emplace(entry->first, std::move(entry->second));
-                entry = edits.erase(entry);
-            }
-        }
-        return before;
-    }
-
-    void apply(EditMap& edits, EditsBefore& changes)
-    {
-        for (auto& [id, edit] : changes) {
-            if (edit)
-                edits.insert_or_assign(id, std::move(*edit));
-            else
-                edits.erase(id);
-        }
-        changes.clear();
-    }
-
 } // namespace
 
 void AppModel::updateEdit(
@@ -83,17 +41,8 @@ void AppModel::updateEdit(
         edit.crop.offsetX = 0;
         edit.crop.offsetY = 0;
     }
-    bool changed = false;
-    if (edit.hasAnyChange()) {
-        auto [entry, inserted] = m_edits.try_emplace(photoID, edit);
-        if (!inserted && !(entry->second == edit)) {
-            entry->second = edit;
-            changed = true;
-        }
-        changed = changed || inserted;
-    } else {
-        changed = m_edits.erase(photoID) > 0;
-    }
+    const bool changed
+        = m_ledger.set(photoID, edit.hasAnyChange() ? std::optional(edit) : std::nullopt);
     if (changed)
         emit editChanged(photoID);
 
@@ -114,29 +63,26 @@ void AppModel::scheduleSave()
 void AppModel::applyToEdits(
     const std::unordered_set<std::string>& targets, const std::function<void(PhotoEdit&)>& change)
 {
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
-    bool changed = false;
+    // Worked out before anything is stored: the undo step opens only when something changes.
+    std::vector<std::pair<std::string, std::optional<PhotoEdit>>> updates;
     for (const std::string& id : targets) {
         if (!isListed(id))
             continue;
-        auto entry = edits.find(id);
-        const PhotoEdit current = entry == edits.end() ? PhotoEdit() : entry->second;
+        const PhotoEdit current = edit(id);
         PhotoEdit updated = current;
         change(updated);
         if (updated == current)
             continue;
-        // Written directly, not through updateEdit: a crop lands exactly as given. A target
+        // Stored directly, not through updateEdit: a crop lands exactly as given. A target
         // that ends neutral and undecided leaves the catalog.
-        if (updated.hasAnyChange())
-            edits[id] = updated;
-        else
-            edits.erase(id);
-        changed = true;
+        updates.emplace_back(id, updated.hasAnyChange() ? std::optional(updated) : std::nullopt);
     }
-    if (!changed)
+    if (updates.empty())
         return;
     pushUndo(false);
-    setEdits(std::move(edits));
+    for (auto& [id, updated] : updates)
+        m_ledger.set(id, std::move(updated));
+    emit editsChanged();
     saveNow();
     if (m_selectedPhotoID && targets.contains(*m_selectedPhotoID))
         schedulePreviewRender();
@@ -225,13 +171,12 @@ void AppModel::setHSLValue(
 
 void AppModel::pushUndo(bool includePhotos)
 {
-    // The base moves on to the edits of now; what it held goes to the step below, which needs
-    // it to step back.
-    EditsBefore before = updateToward(m_undoBase, m_edits);
+    // What the open step changed goes to it, which needs it to step back.
+    EditLedger::EditsBefore record = m_ledger.openStep();
     if (UndoSnapshot* previous = m_undoStack.top())
-        previous->editsBefore = std::move(before);
+        previous->editsBefore = std::move(record);
     UndoSnapshot snapshot;
-    snapshot.hiddenPhotoIDs = m_hiddenPhotoIDs;
+    snapshot.hiddenPhotoIDs = m_ledger.hiddenPhotoIDs();
     snapshot.selectedPhotoID = m_selectedPhotoID;
     snapshot.selectedPhotoIDs = m_selectedPhotoIDs;
     if (includePhotos) {
@@ -244,17 +189,29 @@ void AppModel::pushUndo(bool includePhotos)
 void AppModel::endUndoGroup()
 {
     const UndoSnapshot* top = m_undoStack.top();
-    if (top && !top->photos && m_undoBase == m_edits && top->hiddenPhotoIDs == m_hiddenPhotoIDs) {
+    if (top && !top->photos && m_ledger.stepChangedNothing()
+        && top->hiddenPhotoIDs == m_ledger.hiddenPhotoIDs()) {
         m_undoStack.dropTop();
-        stepUndoBaseBack();
+        resumeUndoStepBelow();
     }
     saveNow();
 }
 
-void AppModel::stepUndoBaseBack()
+void AppModel::resumeUndoStepBelow()
 {
-    if (UndoSnapshot* top = m_undoStack.top())
-        apply(m_undoBase, top->editsBefore);
+    UndoSnapshot* top = m_undoStack.top();
+    if (!top) {
+        m_ledger.closeStep();
+        return;
+    }
+    m_ledger.resumeStep(std::move(top->editsBefore));
+    top->editsBefore.clear();
+}
+
+void AppModel::clearUndoHistory()
+{
+    m_undoStack.clear();
+    m_ledger.closeStep();
 }
 
 void AppModel::undoLastChange()
@@ -267,10 +224,10 @@ void AppModel::undoLastChange()
         assign(m_photos, std::move(*snapshot->photos), &AppModel::photosChanged);
     if (snapshot->luminance)
         assign(m_luminance, std::move(*snapshot->luminance), &AppModel::luminanceChanged);
-    if (!updateToward(m_edits, m_undoBase).empty())
+    if (m_ledger.revertStep())
         emit editsChanged();
-    stepUndoBaseBack();
-    m_hiddenPhotoIDs = std::move(snapshot->hiddenPhotoIDs);
+    resumeUndoStepBelow();
+    m_ledger.setHiddenPhotoIDs(std::move(snapshot->hiddenPhotoIDs));
 
     const std::vector<PhotoItem> visible = filteredPhotos();
     std::unordered_set<std::string> visibleIDs;

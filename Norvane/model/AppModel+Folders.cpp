@@ -63,7 +63,7 @@ void AppModel::loadFolder(const std::string& folder)
     assign(m_showExportPanel, false, &AppModel::showExportPanelChanged);
     assign(m_exportPanelPreferredScope, std::nullopt, &AppModel::exportPanelPreferredScopeChanged);
     assign(m_isLightboxOpen, false, &AppModel::isLightboxOpenChanged);
-    m_undoStack.clear();
+    clearUndoHistory();
 
     const TaskLane::Ticket ticket = m_folderScan.begin();
     m_runtime->runInBackground(ModelRuntime::Lane::dedicatedThread,
@@ -92,7 +92,7 @@ void AppModel::finishFolderScan(std::vector<PhotoItem> items, const std::string&
     visible.reserve(items.size());
     std::unordered_set<std::string> ids;
     for (PhotoItem& item : items) {
-        if (m_hiddenPhotoIDs.contains(item.id))
+        if (m_ledger.hiddenPhotoIDs().contains(item.id))
             continue;
         ids.insert(item.id);
         visible.push_back(std::move(item));
@@ -304,7 +304,7 @@ std::vector<PhotoItem> AppModel::extraItems(
     std::vector<PhotoItem> items;
     for (const std::string& path : entry->second) {
         std::optional<PhotoItem> item = makeItem(path);
-        if (!item || m_hiddenPhotoIDs.contains(item->id) || seen.contains(item->id))
+        if (!item || m_ledger.hiddenPhotoIDs().contains(item->id) || seen.contains(item->id))
             continue;
         seen.insert(item->id);
         items.push_back(std::move(*item));

@@ -172,8 +172,8 @@ void AppModel::autoBrightenDarkPhotos()
         return;
     }
     pushUndo(false);
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
     int64_t brightened = 0;
+    bool changed = false;
     for (const PhotoItem& photo : candidates) {
         auto measured = m_luminance.find(photo.id);
         if (measured == m_luminance.end())
@@ -181,13 +181,13 @@ void AppModel::autoBrightenDarkPhotos()
         const double ev = DarkThreshold::suggestedEV(measured->second);
         if (!(ev > 0))
             continue;
-        auto entry = edits.find(photo.id);
-        PhotoEdit updated = entry == edits.end() ? PhotoEdit() : entry->second;
+        PhotoEdit updated = edit(photo.id);
         updated.exposure = ev;
-        edits[photo.id] = updated;
+        changed = m_ledger.set(photo.id, std::move(updated)) || changed;
         ++brightened;
     }
-    setEdits(std::move(edits));
+    if (changed)
+        emit editsChanged();
     saveNow();
     if (m_selectedPhotoID) {
         auto current = m_luminance.find(*m_selectedPhotoID);

@@ -163,17 +163,17 @@ void AppModel::applyCurrentAdjustmentsToPicked()
     }
 
     pushUndo(false);
-    std::unordered_map<std::string, PhotoEdit> edits = m_edits;
+    bool changed = false;
     bool currentIsTarget = false;
     for (const PhotoItem& photo : targets) {
-        auto entry = edits.find(photo.id);
-        PhotoEdit updated = entry == edits.end() ? PhotoEdit() : entry->second;
+        PhotoEdit updated = edit(photo.id);
         updated.copyAdjustments(source);
         // A picked edit always has a change, so it is always stored.
-        edits[photo.id] = updated;
+        changed = m_ledger.set(photo.id, std::move(updated)) || changed;
         currentIsTarget = currentIsTarget || photo.id == currentID;
     }
-    setEdits(std::move(edits));
+    if (changed)
+        emit editsChanged();
     scheduleSave();
     if (currentIsTarget)
         schedulePreviewRender();

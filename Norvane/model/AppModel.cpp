@@ -71,14 +71,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
 
     CatalogStore catalogStore(environment.stores.catalog);
     CatalogSnapshot catalog = catalogStore.loadSnapshot();
-    m_edits = std::move(catalog.edits);
-    m_hiddenPhotoIDs = std::move(catalog.hiddenPhotoIDs);
+    m_ledger = EditLedger(std::move(catalog.edits), std::move(catalog.hiddenPhotoIDs));
     const std::optional<std::string> unreadableCatalog = catalogStore.unreadableFileKeptAt();
-    m_submittedEdits = m_edits;
-    m_undoBase = m_edits;
-    m_submittedHiddenPhotoIDs = m_hiddenPhotoIDs;
     m_catalogWriter = std::make_unique<CatalogWriter>(
-        std::move(catalogStore), CatalogSnapshot { m_edits, m_hiddenPhotoIDs },
+        std::move(catalogStore), CatalogSnapshot { m_ledger.edits(), m_ledger.hiddenPhotoIDs() },
         [runtime = m_runtime](std::function<void()> job) {
             runtime->runInBackground(ModelRuntime::Lane::saving, std::move(job));
         },
@@ -326,35 +322,9 @@ void AppModel::showToast(const std::string& message)
 
 void AppModel::saveNow()
 {
-    // Only what changed is handed over: a copy of every edit would cost the main thread more
-    // than a mark is allowed (tens of milliseconds at 20,000 edits), and the encoding and
-    // writing of the whole file take far longer still.
-    CatalogWriter::Change change;
-    for (const auto& [id, edit] : m_edits) {
-        auto [submitted, inserted] = m_submittedEdits.try_emplace(id, edit);
-        if (!inserted) {
-            if (submitted->second == edit)
-                continue;
-            submitted->second = edit;
-        }
-        change.edits.emplace_back(id, edit);
-    }
-    // Every current id is among the submitted ones now, so equal sizes mean equal key sets.
-    if (m_submittedEdits.size() != m_edits.size()) {
-        for (auto it = m_submittedEdits.begin(); it != m_submittedEdits.end();) {
-            if (m_edits.contains(it->first)) {
-                ++it;
-                continue;
-            }
-            change.edits.emplace_back(it->first, std::nullopt);
-            it = m_submittedEdits.erase(it);
-        }
-    }
-    if (m_hiddenPhotoIDs != m_submittedHiddenPhotoIDs) {
-        m_submittedHiddenPhotoIDs = m_hiddenPhotoIDs;
-        change.hiddenPhotoIDs = m_hiddenPhotoIDs;
-    }
-    m_catalogWriter->submit(std::move(change));
+    // Only what changed since the last save is handed over, found without looking at the other
+    // edits: a mark in a large catalog must not cost the main thread a pass over all of them.
+    m_catalogWriter->submit(m_ledger.takeUnsaved());
 }
 
 void AppModel::finishCatalogSave(const CatalogWriter::Result& result)

@@ -7,6 +7,7 @@
 #include "DeleteDialogMode.h"
 #include "DroppedItem.h"
 #include "EditField.h"
+#include "EditLedger.h"
 #include "ExportPhase.h"
 #include "ExportScope.h"
 #include "HSLBandComponent.h"
@@ -101,7 +102,7 @@ public:
     // Edits, selection, clipboard, saving.
 
     /// Every stored edit, across all folders; a photo without an entry has the neutral edit.
-    const std::unordered_map<std::string, PhotoEdit>& edits() const { return m_edits; }
+    const std::unordered_map<std::string, PhotoEdit>& edits() const { return m_ledger.edits(); }
     const std::optional<std::string>& selectedPhotoID() const { return m_selectedPhotoID; }
     /// The multi-selection; empty means the current photo alone.
     const std::unordered_set<std::string>& selectedPhotoIDs() const { return m_selectedPhotoIDs; }
@@ -534,7 +535,6 @@ private:
     void removePhotosFromLibrary(const std::unordered_set<std::string>& photoIDs);
     bool isListed(const std::string& photoID) const;
     bool passesFilter(const PhotoItem& photo, PhotoFilter filter) const;
-    void setEdits(std::unordered_map<std::string, PhotoEdit> edits);
 
     // Auto adjust.
     void applySuggestedExposure(const std::string& photoID, std::optional<double> value);
@@ -590,9 +590,10 @@ private:
     void applyToEdits(const std::unordered_set<std::string>& targets,
         const std::function<void(PhotoEdit&)>& change);
     bool keysBlocked() const;
-    /// After the newest undo step went: the undo base becomes the edits before the step now on
-    /// top.
-    void stepUndoBaseBack();
+    /// After the newest undo step went (taken back or dropped): the step below is the open one.
+    void resumeUndoStepBelow();
+    /// Forgets every undo step.
+    void clearUndoHistory();
 
     // Preview.
     /// What one frame of the render loop works on, taken on the main thread.
@@ -634,21 +635,19 @@ private:
     bool m_isLightboxOpen = true;
     std::vector<RecentFolder> m_recentFolders;
     std::map<std::string, std::vector<std::string>> m_extraPhotoPaths;
-    std::unordered_set<std::string> m_hiddenPhotoIDs;
     TaskLane m_folderScan;
     TaskLane m_pixelCountTask;
     SingleShotTimer m_pixelCountDelay;
 
     // Edits, selection, clipboard, saving.
-    std::unordered_map<std::string, PhotoEdit> m_edits;
+    /// The edits and the hidden photos; every change of them goes through it.
+    EditLedger m_ledger;
     std::optional<std::string> m_selectedPhotoID;
     std::unordered_set<std::string> m_selectedPhotoIDs;
     PhotoFilter m_filter = PhotoFilter::all;
     std::optional<PhotoEdit> m_copiedEdit;
     std::optional<std::string> m_catalogErrorMessage;
     UndoStack m_undoStack;
-    /// The edits before the newest undo step (UndoSnapshot).
-    std::unordered_map<std::string, PhotoEdit> m_undoBase;
     SingleShotTimer m_saveTimer;
 
     // Window modes and settings.
@@ -731,9 +730,6 @@ private:
 
     // Stores.
     std::unique_ptr<CatalogWriter> m_catalogWriter;
-    /// What the catalog writer was last given, so that a save hands over only what changed.
-    std::unordered_map<std::string, PhotoEdit> m_submittedEdits;
-    std::unordered_set<std::string> m_submittedHiddenPhotoIDs;
     /// The newest save whose result was applied; older results that arrive later are dropped.
     uint64_t m_catalogResultGeneration = 0;
     PresetStore m_presetStore;

@@ -13,12 +13,12 @@ namespace norvane {
 
 /// The state before one undoable step. The photo list and the luminance map are kept only for
 /// steps that change the list (taking photos out of the library). The edits are not copied whole
-/// for every step (a large catalog would cost every mark a copy of all of them): the model keeps
-/// the edits before the newest step, and every older step keeps only what turns the edits after
-/// it back into those before it. Plain value.
+/// for every step (a large catalog would cost every mark a copy of all of them): each step keeps
+/// only the entries it changed, as they were before it. Plain value.
 struct UndoSnapshot {
-    /// Empty for the newest step. For an older one: every entry that the step changed, with its
-    /// edit before the step (none: it had no entry).
+    /// Empty for the newest step, whose record the model's EditLedger is still writing. For an
+    /// older one: every entry that the step changed, with its edit before the step (none: it had
+    /// no entry).
     std::unordered_map<std::string, std::optional<PhotoEdit>> editsBefore;
     std::unordered_set<std::string> hiddenPhotoIDs;
     std::optional<std::string> selectedPhotoID;
