@@ -341,7 +341,8 @@ void AppModel::finishCatalogSave(const CatalogWriter::Result& result)
 
 void AppModel::flushPendingSave()
 {
-    if (m_saveTimer.isPending()) {
+    // After a failed save the file lacks what that save held: a last try writes it whole.
+    if (m_saveTimer.isPending() || m_catalogErrorMessage) {
         m_saveTimer.cancel();
         saveNow();
     }

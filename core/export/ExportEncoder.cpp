@@ -283,9 +283,11 @@ std::function<int(int)>& ExportEncoder::syncCall()
     return call;
 }
 
-int64_t ExportEncoder::memoryNeeded(const std::string& source, ExportFormat)
+int64_t ExportEncoder::memoryNeeded(const std::string& source, ExportFormat format)
 {
-    constexpr int64_t bytesPerPixel = 2 * 4;
+    // Two pictures of four bytes a pixel, and the encoded file held in memory before it is
+    // written: up to about two bytes a pixel for a JPEG, four and more for a PNG.
+    const int64_t bytesPerPixel = 2 * 4 + (format == ExportFormat::png ? 5 : 2);
     constexpr int64_t codecState = int64_t(32) << 20;
     auto file = ImageSource::open(source);
     if (!file)

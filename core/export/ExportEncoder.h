@@ -88,8 +88,9 @@ public:
     ExportEngine::Job jpegJob(double quality) const;
 
     /// The most memory exporting the source can take, from the size its header declares: the
-    /// decoded picture and one more picture of that size (a render into new memory, a PNG's bytes
-    /// or a downscale pass), plus the codecs' own state. 0 when the header cannot be read.
+    /// decoded picture and one more picture of that size (a render into new memory or a downscale
+    /// pass), the encoded file in memory, plus the codecs' own state. 0 when the header cannot be
+    /// read.
     static int64_t memoryNeeded(const std::string& source, ExportFormat format);
 
     /// max(1, ⌊maximumMegabytes(tier, width × height) × 1,000,000 × 0.98⌋): 14,700,000,

@@ -453,39 +453,45 @@ std::optional<DecodedPicture> JpegCodec::decode(
         plan.push_back({ begin, end });
         begin = end;
     }
+    // Nothing may leave a band: a band thread that throws would end the process, and the first
+    // band throwing here would leave the others unjoined. A band that fails only says so.
     auto decodeBand = [&](Band& band, DecompressJob* own) {
-        auto reducer = RowReducer::makeBand(
-            source, *shared, band.firstOutput, band.endOutput, false, true);
-        if (!reducer)
-            return;
-        const auto [first, end]
-            = RowReducer::sourceRowsOf(source, targetHeight, band.firstOutput, band.endOutput);
-        std::vector<uint8_t> rows;
         try {
-            rows.resize(size_t(source.width) * 4 * bandRows);
-        } catch (const std::bad_alloc&) {
-            return;
+            auto reducer = RowReducer::makeBand(
+                source, *shared, band.firstOutput, band.endOutput, false, true);
+            if (!reducer)
+                return;
+            const auto [first, end]
+                = RowReducer::sourceRowsOf(source, targetHeight, band.firstOutput, band.endOutput);
+            std::vector<uint8_t> rows(size_t(source.width) * 4 * bandRows);
+            band.ok = readRowsInto(own, first, end, &*reducer, rows.data(), cmyk)
+                && reducer->complete();
+        } catch (...) {
+            band.ok = false;
         }
-        band.ok = readRowsInto(own, first, end, &*reducer, rows.data(), cmyk)
-            && reducer->complete();
     };
     // Each band but the first reads the file with a decoder of its own.
     auto run = [&](Band& band) {
-        auto own = std::make_unique<DecompressJob>();
-        std::memset(own.get(), 0, sizeof(DecompressJob));
-        installErrorManager(reinterpret_cast<jpeg_common_struct*>(&own->cinfo), &own->err);
-        DecompressGuard ownGuard { own.get() };
-        if (!readHeader(own.get(), data, size))
-            return;
-        configure(own->cinfo);
-        if (calculateOutput(own.get()))
-            decodeBand(band, own.get());
+        try {
+            auto own = std::make_unique<DecompressJob>();
+            std::memset(own.get(), 0, sizeof(DecompressJob));
+            installErrorManager(reinterpret_cast<jpeg_common_struct*>(&own->cinfo), &own->err);
+            DecompressGuard ownGuard { own.get() };
+            if (!readHeader(own.get(), data, size))
+                return;
+            configure(own->cinfo);
+            if (calculateOutput(own.get()))
+                decodeBand(band, own.get());
+        } catch (...) {
+            band.ok = false;
+        }
     };
     std::vector<std::thread> workers;
     try {
+        workers.reserve(plan.size());
         for (size_t k = 1; k < plan.size(); ++k)
             workers.emplace_back(run, std::ref(plan[k]));
-    } catch (const std::system_error&) {
+    } catch (...) {
         // No thread to be had: the bands not started run here.
         for (size_t k = workers.size() + 1; k < plan.size(); ++k)
             run(plan[k]);

@@ -321,5 +321,20 @@ namespace {
         EXPECT_TRUE(files::exists(folder + "/catalog.json"));
     }
 
+    // Nothing changes after a failed save, then the folder comes back: quitting still writes.
+    TEST_F(StartUpTest, quittingAfterAFailedSaveTriesOnceMore)
+    {
+        const std::string folder = home.path() + "/missing";
+        AppEnvironment env = environment();
+        env.stores.catalog = folder + "/catalog.json";
+        AppModel m(env);
+        m.saveNow();
+        ASSERT_TRUE(m.catalogErrorMessage());
+        files::createDirectories(folder);
+        m.flushPendingSave();
+        EXPECT_FALSE(m.catalogErrorMessage());
+        EXPECT_TRUE(files::exists(folder + "/catalog.json"));
+    }
+
 } // namespace
 } // namespace norvane::test
