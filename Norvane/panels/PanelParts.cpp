@@ -103,6 +103,7 @@ LabelStyle PlainTextButton::labelStyle() const
     style.fill = m_look.fill.resolve();
     style.outline = m_look.outline ? m_look.outline->resolve() : QColor(Qt::transparent);
     style.opacity = isEnabled() ? 1.0 : m_look.disabledOpacity;
+    style.elides = m_look.elides;
     return style;
 }
 

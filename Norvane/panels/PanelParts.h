@@ -60,11 +60,13 @@ public:
         double paddingY = 6;
         double cornerRadius = 7;
         double disabledOpacity = 1.0;
+        bool elides = true; ///< cut the title with "…" when narrow
     };
 
     PlainTextButton(
         const QString& title, Look look, std::function<void()> action, QWidget* parent = nullptr);
 
+    const Look& look() const { return m_look; }
     LabelStyle labelStyle() const override;
 
 private:

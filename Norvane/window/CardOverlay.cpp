@@ -1,9 +1,14 @@
 #include "CardOverlay.h"
 
+#include "SymbolView.h"
+#include "WrappingLabel.h"
+
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/Theme.h"
+#include "Norvane/controls/ThemedLabel.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,6 +81,24 @@ void CardOverlay::followParentSize()
 {
     if (auto* parent = parentWidget())
         setGeometry(parent->rect());
+}
+
+CardOverlay::Heading CardOverlay::addHeading(
+    const QString& symbol, ThemeColor symbolColor, const QString& title)
+{
+    Heading heading;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(9);
+    heading.symbol = new SymbolView(symbol, 16, symbolColor, 0, m_card);
+    row->addWidget(heading.symbol, 0, Qt::AlignVCenter);
+    heading.title
+        = new ThemedLabel(title, 16, FontWeight::semibold, ThemeRole::textPrimary, m_card);
+    row->addWidget(heading.title, 1, Qt::AlignVCenter);
+    m_layout->addLayout(row);
+    heading.message
+        = new WrappingLabel(QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, m_card);
+    m_layout->addWidget(heading.message);
+    return heading;
 }
 
 void CardOverlay::relayoutCard()
