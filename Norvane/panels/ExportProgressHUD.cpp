@@ -2,6 +2,7 @@
 
 #include "PanelButton.h"
 
+#include "Norvane/controls/CardSurface.h"
 #include "Norvane/controls/Fonts.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
@@ -124,28 +125,6 @@ namespace {
         std::function<QRectF()> m_card;
     };
 
-    /// The card's surface; clicks on it stop here.
-    class HUDCard : public QWidget {
-    public:
-        explicit HUDCard(QWidget* parent)
-            : QWidget(parent)
-        {
-            setAttribute(Qt::WA_NoSystemBackground);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painting::fillAndOutline(
-                painter, QRectF(rect()), cornerRadius, Theme::panel(), Theme::strongBorder());
-        }
-        void mousePressEvent(QMouseEvent*) override { }
-        void mouseReleaseEvent(QMouseEvent*) override { }
-        void mouseDoubleClickEvent(QMouseEvent*) override { }
-    };
-
     LabelStyle smallButtonLook()
     {
         LabelStyle style;
@@ -186,7 +165,7 @@ ExportProgressHUD::ExportProgressHUD(AppModel* model, QWidget* parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
 
-    m_card = new HUDCard(this);
+    m_card = new CardSurface(cornerRadius, this);
     if (parent) {
         m_shadow = new HUDShadow(
             [this] { return QRectF(m_card->geometry().translated(pos())); }, parent);

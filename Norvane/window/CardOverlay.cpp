@@ -3,6 +3,7 @@
 #include "SymbolView.h"
 #include "WrappingLabel.h"
 
+#include "Norvane/controls/CardSurface.h"
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/Theme.h"
 #include "Norvane/controls/ThemedLabel.h"
@@ -27,43 +28,20 @@ namespace {
     constexpr double shadowBlur = 30;
     constexpr double shadowDrop = 14;
 
-    /// The card's own surface: fill and outline. Clicks on it stop here, so only the backdrop
-    /// answers clicks outside the buttons.
-    class CardBody : public QWidget {
-    public:
-        explicit CardBody(QWidget* parent)
-            : QWidget(parent)
-        {
-            setAttribute(Qt::WA_NoSystemBackground);
-            // A click on the card body takes the focus away from a field inside it, which then
-            // commits, as a click elsewhere would.
-            setFocusPolicy(Qt::ClickFocus);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painting::fillAndOutline(
-                painter, QRectF(rect()), cardRadius, Theme::panel(), Theme::strongBorder());
-        }
-        void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-        void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-        void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    };
-
 } // namespace
 
 CardOverlay::CardOverlay(QWidget* parent, double maxCardWidth, double backdropOpacity)
     : QWidget(parent)
-    , m_card(new CardBody(this))
+    , m_card(new CardSurface(cardRadius, this))
     , m_layout(new QVBoxLayout(m_card))
     , m_maxCardWidth(maxCardWidth)
     , m_backdropOpacity(backdropOpacity)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
+    // A click on the card body takes the focus away from a field inside it, which then commits,
+    // as a click elsewhere would.
+    m_card->setFocusPolicy(Qt::ClickFocus);
     m_layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     m_layout->setSpacing(14);
     m_card->installEventFilter(this);
