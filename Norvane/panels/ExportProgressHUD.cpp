@@ -1,6 +1,7 @@
 #include "ExportProgressHUD.h"
 
 #include "PanelButton.h"
+#include "PanelParts.h"
 
 #include "Norvane/controls/CardSurface.h"
 #include "Norvane/controls/Fonts.h"
@@ -25,6 +26,8 @@
 #include <functional>
 
 namespace norvane {
+
+using panelparts::column;
 
 namespace {
 
@@ -147,14 +150,6 @@ namespace {
         style.paddingY = 7;
         style.cornerRadius = 7;
         return style;
-    }
-
-    QVBoxLayout* column(QWidget* widget, int spacing)
-    {
-        auto* layout = new QVBoxLayout(widget);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        return layout;
     }
 
 } // namespace

@@ -7,9 +7,16 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QHBoxLayout;
 class QScrollBar;
+class QVBoxLayout;
 
 namespace norvane::panelparts {
+
+/// A row layout without margins, its items `spacing` apart; set into a parent layout.
+QHBoxLayout* row(int spacing);
+/// A column layout without margins on `owner`, its items `spacing` apart.
+QVBoxLayout* column(QWidget* owner, int spacing);
 
 /// A thin scroll bar in the tertiary text colour that follows the appearance.
 void styleScrollBar(QScrollBar* bar);
