@@ -25,6 +25,12 @@ namespace {
 
 using namespace norvane;
 
+/// The catalog sizes every benchmark here runs at.
+void catalogSizes(benchmark::internal::Benchmark* run)
+{
+    run->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 /// Edits as a user leaves them: every one marked, most with a few sliders, some with the mixer
 /// and a crop; about 900 bytes each in the file.
 CatalogSnapshot storedEdits(int count)
@@ -184,12 +190,7 @@ void BM_CatalogFullSave(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(
         files::stat(scratch.path + "/catalog.json").value_or(files::FileStat {}).size);
 }
-BENCHMARK(BM_CatalogFullSave)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CatalogFullSave)->Apply(catalogSizes);
 
 } // namespace
 
@@ -207,12 +208,7 @@ void BM_CatalogSnapshotCopy(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CatalogSnapshotCopy)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CatalogSnapshotCopy)->Apply(catalogSizes);
 
 } // namespace
 
@@ -237,11 +233,6 @@ void BM_CatalogSaveOfOneChange(benchmark::State& state)
         store.saveSnapshot(snapshot, encoded);
     }
 }
-BENCHMARK(BM_CatalogSaveOfOneChange)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CatalogSaveOfOneChange)->Apply(catalogSizes);
 
 } // namespace

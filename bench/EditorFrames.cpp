@@ -13,6 +13,8 @@
 //   crop base:   the model's colour base for the crop editor right after a colour change (the
 //                cold case, rendered on the main thread) and once the frame has been drawn
 
+#include "BenchSupport.h"
+
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/QtModelRuntime.h"
 #include "platform/UserDefaults.h"
@@ -75,21 +77,7 @@ namespace {
             frames.size(), at(0.5), at(0.95), frames.back());
     }
 
-    PhotoEdit colourEdit(int frame)
-    {
-        PhotoEdit edit;
-        edit.exposure = -0.6 + 1.2 * frame / dragFrames;
-        edit.contrast = 0.3;
-        edit.temperature = -0.2;
-        edit.shadows = 0.5;
-        edit.highlights = -0.3;
-        edit.vibrance = 0.35;
-        edit.saturation = 0.1;
-        edit.hsl.hue[0] = 0.2;
-        edit.hsl.saturation[4] = -0.4;
-        edit.hsl.luminance[3] = 0.3;
-        return edit;
-    }
+    PhotoEdit colourEdit(int frame) { return colourChainEdit(-0.6 + 1.2 * frame / dragFrames); }
 
 } // namespace
 

@@ -119,11 +119,8 @@ int applicationWorkerCount()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    const double gib
-        = double(::sysconf(_SC_PHYS_PAGES)) * double(::sysconf(_SC_PAGESIZE)) / 1073741824.0;
-    const int memoryCap = gib >= 32 ? 8 : gib >= 24 ? 6 : gib >= 16 ? 4 : 2;
-    return std::min(std::max(processors - 1, 1), memoryCap);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return norvane::bench::applicationWorkersOf(processors);
 }
 
 // One full decode and one encode at 0.81 (libjpeg quality 81, 4:2:0), in memory.
@@ -132,66 +129,11 @@ bool floorJob(const std::string& path)
     const std::string bytes = norvane::files::readFile(path);
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
-    if (bytes.size() > 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8) {
-        tjhandle decoder = tjInitDecompress();
-        int subsampling, colorspace;
-        bool ok = tjDecompressHeader3(decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
-                      (unsigned long)bytes.size(), &width, &height, &subsampling, &colorspace)
-            == 0;
-        if (ok) {
-            pixels.resize(std::size_t(width) * height * 4);
-            ok = tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
-                     (unsigned long)bytes.size(), pixels.data(), width, width * 4, height,
-                     TJPF_RGBX, 0)
-                == 0;
-        }
-        tjDestroy(decoder);
-        if (!ok)
-            return false;
-    } else {
-        norvane::Image image = norvane::ImageSource::decodeFile(path);
-        if (image.isNull())
-            return false;
-        width = image.width();
-        height = image.height();
-        pixels.assign(image.bits(), image.bits() + image.byteCount());
-    }
+    if (!norvane::bench::decodeFloorPixels(path, bytes, pixels, width, height))
+        return false;
     const unsigned long size = norvane::bench::encodeFloorJpeg(pixels, width, height);
     benchmark::DoNotOptimize(size);
     return size > 0;
-}
-
-// The kernel's high-water mark of resident memory, reset before the export so that neither the
-// generated input nor the floor counts.
-void resetPeakResident()
-{
-    if (FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-    }
-}
-
-double peakResidentMegabytes()
-{
-    double kilobytes = 0;
-    if (FILE* file = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file))
-            if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1)
-                break;
-        std::fclose(file);
-    }
-    return kilobytes / 1024.0;
-}
-
-// Exposure, contrast and one band of the mixer.
-norvane::PhotoEdit benchmarkEdit()
-{
-    norvane::PhotoEdit edit;
-    edit.exposure = 0.4;
-    edit.contrast = 0.25;
-    edit.hsl.saturation[1] = 0.3; // the orange band
-    return edit;
 }
 
 double runFloor(const std::vector<std::string>& files, int workers)
@@ -217,7 +159,7 @@ void BM_ExportBatchStandardVsFloor(benchmark::State& state)
         return;
     }
     const int workers = applicationWorkerCount();
-    const norvane::PhotoEdit edit = benchmarkEdit();
+    const norvane::PhotoEdit edit = norvane::bench::exportBenchmarkEdit();
 
     for (const auto& file : files) // page cache
         benchmark::DoNotOptimize(norvane::files::readFile(file).size());
@@ -234,7 +176,8 @@ void BM_ExportBatchStandardVsFloor(benchmark::State& state)
                 norvane::ExportEngine::uniqueURL(norvane::files::lastPathComponent(file), out,
                     norvane::ExportFormat::jpeg, norvane::ExportEngine::existsOnDisk) });
         // Two sources with one base name would share a reserved name; the placement sorts it out.
-        resetPeakResident();
+        // The high-water mark counts neither the generated input nor the floor.
+        norvane::bench::resetPeakResident();
         const auto start = Clock::now();
         report = norvane::ExportEngine::exportPhotos(requests, norvane::ExportFormat::jpeg,
             norvane::ExportQualityTier::standard, workers, nullptr, nullptr);
@@ -243,7 +186,7 @@ void BM_ExportBatchStandardVsFloor(benchmark::State& state)
         std::filesystem::remove_all(out, ec);
     }
 
-    const double peakMegabytes = peakResidentMegabytes();
+    const double peakMegabytes = norvane::bench::residentMegabytes("VmHWM:");
     const double ratio = exportSeconds / floorSeconds;
     state.counters["workers"] = workers;
     state.counters["floor_s"] = floorSeconds;
@@ -269,7 +212,7 @@ void BM_ExportJobStages(benchmark::State& state)
         state.SkipWithError("no photos to export");
         return;
     }
-    norvane::PhotoEdit edit = benchmarkEdit();
+    norvane::PhotoEdit edit = norvane::bench::exportBenchmarkEdit();
     auto seconds = [](auto&& work) {
         const auto start = Clock::now();
         work();

@@ -11,7 +11,6 @@
 #include <turbojpeg.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,18 +27,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace norvane::bench {
 
 namespace {
 
     using Clock = std::chrono::steady_clock;
-
-    double since(Clock::time_point start)
-    {
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    }
 
     struct Times {
         std::vector<double> seconds;
@@ -71,30 +63,6 @@ namespace {
         return { a.user - b.user, a.system - b.system, a.minorFaults - b.minorFaults };
     }
 
-    double residentMegabytes(const char* field)
-    {
-        double kilobytes = 0;
-        if (FILE* file = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            const std::size_t length = std::strlen(field);
-            while (std::fgets(line, sizeof line, file))
-                if (std::strncmp(line, field, length) == 0) {
-                    std::sscanf(line + length, "%lf", &kilobytes);
-                    break;
-                }
-            std::fclose(file);
-        }
-        return kilobytes / 1024.0;
-    }
-
-    void resetPeakResident()
-    {
-        if (FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", file);
-            std::fclose(file);
-        }
-    }
-
     // One floor job: read, one full libjpeg-turbo decode, one encode at quality 81 (4:2:0).
     bool floorJob(const std::string& path)
     {
@@ -106,31 +74,8 @@ namespace {
         }
         std::vector<unsigned char> pixels;
         int width = 0, height = 0;
-        if (bytes.size() > 3 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xD8) {
-            tjhandle decoder = tjInitDecompress();
-            int subsampling = 0, colorspace = 0;
-            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-            bool ok = tjDecompressHeader3(
-                          decoder, data, bytes.size(), &width, &height, &subsampling, &colorspace)
-                == 0;
-            if (ok) {
-                pixels.resize(std::size_t(width) * height * 4);
-                ok = tjDecompress2(decoder, data, bytes.size(), pixels.data(), width, width * 4,
-                         height, TJPF_RGBX, 0)
-                    == 0;
-            }
-            tjDestroy(decoder);
-            if (!ok)
-                return false;
-        } else {
-            Image image = ImageSource::decodeFile(path);
-            if (image.isNull())
-                return false;
-            width = image.width();
-            height = image.height();
-            pixels.assign(image.bits(), image.bits() + image.byteCount());
-        }
-        return encodeFloorJpeg(pixels, width, height) > 0;
+        return decodeFloorPixels(path, bytes, pixels, width, height)
+            && encodeFloorJpeg(pixels, width, height) > 0;
     }
 
     // The floor as whole processes, one per worker, each taking every n-th photo; the wall time
@@ -173,30 +118,13 @@ namespace {
         std::vector<std::string> arguments { mogrify, "-path", out, "-modulate", "115,110,100",
             "-quality", "81" };
         arguments.insert(arguments.end(), files.begin(), files.end());
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment { "MAGICK_THREAD_LIMIT=" + std::to_string(threads),
+        const std::vector<std::string> environment { "MAGICK_THREAD_LIMIT="
+                + std::to_string(threads),
             "OMP_NUM_THREADS=" + std::to_string(threads) };
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const auto begin = Clock::now();
-        pid_t pid = -1;
-        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0)
+        const std::optional<int> status = runQuiet(arguments, environment);
+        if (!status)
             return std::nullopt;
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         const double seconds = since(begin);
         std::size_t written = 0;
         std::error_code ec;
@@ -204,7 +132,7 @@ namespace {
              it != std::filesystem::directory_iterator(); ++it)
             ++written;
         std::filesystem::remove_all(out);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || written != files.size())
+        if (!exitedWell(*status) || written != files.size())
             return std::nullopt;
         return seconds;
     }

@@ -3,6 +3,8 @@
 // come later and are not waited for), and one scroll step of the grid repainted with every
 // visible thumbnail already loaded.
 
+#include "BenchApplication.h"
+
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/QtModelRuntime.h"
 #include "Norvane/window/CullingPage.h"
@@ -16,7 +18,6 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QStyleFactory>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -34,21 +35,7 @@ using namespace norvane;
 
 constexpr int photoCount = 10'000;
 
-/// The widgets need an application; the benchmarks run headless on the offscreen platform.
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "norvane_bench";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        return created;
-    }();
-    return *app;
-}
+QApplication& application() { return bench::headlessApplication("norvane_bench"); }
 
 /// A temporary folder of empty photo files plus the stores and settings of the run, made once
 /// per process and removed at exit.

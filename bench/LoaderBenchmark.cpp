@@ -7,7 +7,6 @@
 #include "BenchSupport.h"
 #include "loader/PhotoImageLoader.h"
 #include "platform/Files.h"
-#include "store/AppIdentity.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -30,6 +29,7 @@ namespace {
 using norvane::Image;
 using norvane::PhotoImageLoader;
 using Clock = std::chrono::steady_clock;
+using norvane::bench::since;
 
 constexpr int photoWidth = 6000;
 constexpr int photoHeight = 4000;
@@ -83,7 +83,7 @@ public:
     /// A disk-cache folder that clearThumbnailCache() accepts.
     std::string thumbnailFolder(const char* name) const
     {
-        return m_root + "/" + name + "/" + norvane::AppIdentity::bundleIdentifier + "/Thumbnails";
+        return norvane::bench::thumbnailCacheFolder(m_root, name);
     }
 
 private:
@@ -100,23 +100,8 @@ const Corpus& corpus()
 /// What `djpeg -scale 1/denominator` does: read the file, decode it scaled, to RGBA.
 bool turboDecode(const std::string& path, int denominator, std::vector<uint8_t>& out)
 {
-    const std::string data = norvane::files::readFile(path);
-    tjhandle decoder = tjInitDecompress();
-    if (!decoder)
-        return false;
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    bool ok = tjDecompressHeader3(
-                  decoder, bytes, data.size(), &width, &height, &subsampling, &colorspace)
-        == 0;
-    if (ok) {
-        const tjscalingfactor factor { 1, denominator };
-        const int w = TJSCALED(width, factor), h = TJSCALED(height, factor);
-        out.resize(std::size_t(w) * h * 4);
-        ok = tjDecompress2(decoder, bytes, data.size(), out.data(), w, 0, h, TJPF_RGBA, 0) == 0;
-    }
-    tjDestroy(decoder);
-    return ok;
+    return norvane::bench::turboDecodeScaled(
+        norvane::files::readFile(path), tjscalingfactor { 1, denominator }, TJPF_RGBA, out);
 }
 
 using Kind = norvane::bench::LoaderRoad;
@@ -124,11 +109,6 @@ using Kind = norvane::bench::LoaderRoad;
 std::optional<Image> load(PhotoImageLoader& loader, Kind kind, const std::string& path, int size)
 {
     return norvane::bench::loadAndWait(loader, kind, path, size);
-}
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 /// Times a cold load (both caches emptied first, untimed) against the direct decode, alternating.

@@ -1,5 +1,8 @@
 #include "LoaderRuns.h"
 
+#include "BenchApplication.h"
+#include "BenchSupport.h"
+
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/QtModelRuntime.h"
 #include "Norvane/window/CullingPage.h"
@@ -11,17 +14,14 @@
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "scan/PhotoScanner.h"
-#include "store/AppIdentity.h"
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QStyleFactory>
 
 #include <turbojpeg.h>
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +36,6 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
-
 namespace norvane::bench {
 
 namespace {
@@ -50,11 +48,6 @@ namespace {
     constexpr std::size_t coldLimit = 2000;
     /// The application's window, as the grid benchmark sizes it.
     constexpr int pageWidth = 1440, pageHeight = 820;
-
-    double since(Clock::time_point start)
-    {
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    }
 
     struct Spread {
         double min = 0, median = 0;
@@ -106,53 +99,9 @@ namespace {
         return photos;
     }
 
-    void warm(const std::vector<std::string>& paths)
-    {
-        for (const auto& path : paths) {
-            try {
-                volatile std::size_t size = files::readFile(path).size();
-                (void)size;
-            } catch (...) {
-            }
-        }
-    }
-
     std::size_t processors() { return PhotoImageLoader::availableProcessors(); }
 
-    double statusMegabytes(const char* field)
-    {
-        double kilobytes = 0;
-        if (FILE* file = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, file))
-                if (std::strncmp(line, field, std::strlen(field)) == 0) {
-                    kilobytes = std::atof(line + std::strlen(field));
-                    break;
-                }
-            std::fclose(file);
-        }
-        return kilobytes / 1024.0;
-    }
-
     // ---- Processes ------------------------------------------------------------------------------
-
-    pid_t spawnQuiet(const std::vector<std::string>& arguments)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return error == 0 ? pid : -1;
-    }
-
-    bool exitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
     /// Runs every command, `parallel` at a time; the wall time and how many failed.
     std::pair<double, int> runAll(
@@ -163,7 +112,7 @@ namespace {
         int running = 0, failed = 0;
         while (next < commands.size() || running > 0) {
             while (running < parallel && next < commands.size()) {
-                if (spawnQuiet(commands[next++]) < 0)
+                if (startQuiet(commands[next++]) < 0)
                     ++failed;
                 else
                     ++running;
@@ -182,23 +131,6 @@ namespace {
         return { since(begin), failed };
     }
 
-    bool programExists(const std::string& program)
-    {
-        if (program.find('/') != std::string::npos)
-            return ::access(program.c_str(), X_OK) == 0;
-        const char* path = ::getenv("PATH");
-        std::string folders = path ? path : "";
-        std::size_t start = 0;
-        while (start <= folders.size()) {
-            const std::size_t end = std::min(folders.find(':', start), folders.size());
-            const std::string folder = folders.substr(start, end - start);
-            if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-                return true;
-            start = end + 1;
-        }
-        return false;
-    }
-
     std::vector<std::string> childArguments(
         const std::string& mode, const LoaderRunOptions& options)
     {
@@ -213,7 +145,7 @@ namespace {
     {
         std::error_code ec;
         std::filesystem::remove_all(work + "/" + name, ec);
-        return work + "/" + name + "/" + AppIdentity::bundleIdentifier + "/Thumbnails";
+        return thumbnailCacheFolder(work, name);
     }
 
     /// Every file's grid thumbnail from a new loader with an empty disk cache, the disk writes
@@ -222,23 +154,8 @@ namespace {
         const std::vector<std::string>& paths, const std::string& folder, std::size_t workers = 0)
     {
         PhotoImageLoader loader(folder, {}, workers);
-        std::mutex lock;
-        std::condition_variable changed;
-        std::size_t answered = 0;
-        int failed = 0;
         const auto begin = Clock::now();
-        for (const auto& path : paths)
-            loader.thumbnail(path, 360, [&](std::optional<Image> image) {
-                std::lock_guard guard(lock);
-                failed += !image;
-                ++answered;
-                changed.notify_all();
-            });
-        {
-            std::unique_lock guard(lock);
-            changed.wait(guard, [&] { return answered == paths.size(); });
-        }
-        loader.waitUntilAllFinished();
+        const int failed = int(thumbnailEvery(loader, paths).size());
         return { since(begin), failed };
     }
 
@@ -251,22 +168,7 @@ namespace {
         } catch (...) {
             return false;
         }
-        tjhandle decoder = tjInitDecompress();
-        if (!decoder)
-            return false;
-        int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-        bool ok = tjDecompressHeader3(
-                      decoder, bytes, data.size(), &width, &height, &subsampling, &colorspace)
-            == 0;
-        if (ok) {
-            const tjscalingfactor eighth { 1, 8 };
-            const int w = TJSCALED(width, eighth), h = TJSCALED(height, eighth);
-            out.resize(std::size_t(w) * h * 3);
-            ok = tjDecompress2(decoder, bytes, data.size(), out.data(), w, 0, h, TJPF_RGB, 0) == 0;
-        }
-        tjDestroy(decoder);
-        return ok;
+        return turboDecodeScaled(data, tjscalingfactor { 1, 8 }, TJPF_RGB, out);
     }
 
     /// The floor in one process: one decoding thread per processor.
@@ -320,7 +222,7 @@ namespace {
             std::printf("cold thumbnails: no JPEGs\n");
             return 0;
         }
-        warm(paths);
+        warmPageCache(paths);
         const std::size_t cores = processors();
         const int reps = std::max(1, options.reps);
         std::printf("cold grid thumbnails 360 px, %zu JPEGs, %zu processors, %zu thumbnail "
@@ -398,20 +300,7 @@ namespace {
     // ---- The application's page
     // ------------------------------------------------------------------
 
-    QApplication& application()
-    {
-        static int argc = 1;
-        static char name[] = "norvane_bench_run";
-        static char* argv[] = { name, nullptr };
-        static QApplication* app = [] {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            auto* created = new QApplication(argc, argv);
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-            return created;
-        }();
-        return *app;
-    }
+    QApplication& application() { return headlessApplication("norvane_bench_run"); }
 
     /// Points the caches, settings and data folders into the work folder, so that the shared
     /// loader's disk cache and the stores are the run's own.
@@ -511,7 +400,7 @@ namespace {
             return 0;
         }
         const std::size_t count = photosShown(folder);
-        warm(jpegsIn(folder, 64));
+        warmPageCache(jpegsIn(folder, 64));
         ownHomes(options.work);
         // One cold first screen: a new loader of `workers` with an empty disk cache, a new page.
         int run = 0;
@@ -603,13 +492,13 @@ namespace {
             return 0;
         }
         const std::size_t count = photosShown(folder);
-        warm(jpegsIn(folder, steppedPhotos));
+        warmPageCache(jpegsIn(folder, steppedPhotos));
         ownHomes(options.work);
         // The application's own road: the shared loader for the grid and the previews.
         Page page(options.work + "/stepping-stores", {});
         // As the application sets it up.
         MemoryTrimmer trimmer(page.model.get());
-        const double start = statusMegabytes("VmRSS:");
+        const double start = residentMegabytes("VmRSS:");
         page.model->loadFolder(folder);
         if (!page.waitFor([&] { return page.showsFolder(count); })) {
             std::printf("stepping: the grid did not show the folder\n");
@@ -633,7 +522,7 @@ namespace {
             page.model->moveSelection(1);
             missing += !showPreviewOf(i);
         }
-        const double forward = statusMegabytes("VmRSS:");
+        const double forward = residentMegabytes("VmRSS:");
         const struct mallinfo2 heap = ::mallinfo2();
         for (std::size_t i = steps - 1; i-- > 0;) {
             page.model->moveSelection(-1);
@@ -645,12 +534,12 @@ namespace {
         page.waitFor([&] { return trimmer.trimCount() > trimsBefore; },
             2.0 * std::chrono::duration<double>(MemoryTrimmer::quietInterval).count());
 
-        const double after = statusMegabytes("VmRSS:");
+        const double after = residentMegabytes("VmRSS:");
         const double mb = 1.0 / 1048576.0;
         std::printf("stepping through %zu photos and back (%zu previews, %.1f s, %d not shown): "
                     "resident %.0f MB after (target <= 500), %.0f MB at the far end, peak %.0f MB, "
                     "%.0f MB at the start\n",
-            steps, 2 * steps - 1, seconds, missing, after, forward, statusMegabytes("VmHWM:"),
+            steps, 2 * steps - 1, seconds, missing, after, forward, residentMegabytes("VmHWM:"),
             start);
         std::printf("  malloc at the far end: %.0f MB in use, %.0f MB free in its heaps, %.0f MB "
                     "in mappings of their own; loader caches: thumbnails %.0f MB, previews %.0f "

@@ -4,6 +4,8 @@
 // parallel copy of the same buffer ("x_memcpy"). Argument: cores used (0 = all). Also one
 // single-core full-size render per road, as an export worker makes it.
 
+#include "BenchSupport.h"
+
 #include "render/PhotoPipeline.h"
 #include "render/RenderThreadPool.h"
 
@@ -65,18 +67,7 @@ double parallelCopySeconds(const Image& image, int threads)
 
 PhotoEdit colourEdit(int frame)
 {
-    PhotoEdit edit;
-    edit.exposure = 0.4 + 0.001 * (frame % 100); // a slider in motion: a new plan every frame
-    edit.contrast = 0.3;
-    edit.temperature = -0.2;
-    edit.shadows = 0.5;
-    edit.highlights = -0.3;
-    edit.vibrance = 0.35;
-    edit.saturation = 0.1;
-    edit.hsl.hue[0] = 0.2;
-    edit.hsl.saturation[4] = -0.4;
-    edit.hsl.luminance[3] = 0.3;
-    return edit;
+    return bench::colourChainEdit(0.4 + 0.001 * (frame % 100)); // a new plan every frame
 }
 
 CropAdjustment cropFrame(int frame)

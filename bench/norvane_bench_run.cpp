@@ -81,11 +81,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using norvane::Image;
 using norvane::PhotoImageLoader;
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using norvane::bench::exitedWell;
+using norvane::bench::programExists;
+using norvane::bench::resetPeakResident;
+using norvane::bench::residentMegabytes;
+using norvane::bench::since;
+using norvane::bench::warmPageCache;
 
 double median(std::vector<double> values)
 {
@@ -150,72 +151,19 @@ std::vector<std::string> photosIn(const std::string& folder, std::size_t limit)
     return paths;
 }
 
-/// Reads every file once so that no contestant pays for the disk.
-void warmPageCache(const std::vector<std::string>& paths)
-{
-    for (const auto& path : paths) {
-        try {
-            volatile std::size_t size = norvane::files::readFile(path).size();
-            (void)size;
-        } catch (...) {
-        }
-    }
-}
-
 // ---- Processes
 // -------------------------------------------------------------------------------------
-
-bool programExists(const std::string& program)
-{
-    if (program.find('/') != std::string::npos)
-        return ::access(program.c_str(), X_OK) == 0;
-    const char* path = ::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-/// Starts a program with its output thrown away; -1 when it cannot be started.
-pid_t start(
-    const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv = {})
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment(extraEnv);
-    for (char** e = environ; *e; ++e)
-        environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-bool succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 /// Runs a program to its end; the wall time, or nothing when it failed.
 std::optional<double> timeProcess(
     const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv = {})
 {
     const auto begin = Clock::now();
-    const pid_t pid = start(arguments, extraEnv);
-    if (pid < 0)
+    const std::optional<int> status = norvane::bench::runQuiet(arguments, extraEnv);
+    if (!status)
         return std::nullopt;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     const double seconds = since(begin);
-    if (!succeeded(status))
+    if (!exitedWell(*status))
         return std::nullopt;
     return seconds;
 }
@@ -243,27 +191,12 @@ int dctScaleFor(int width, int height, int maxPixelSize)
 bool turboDecode(const std::string& path, int maxPixelSize, std::vector<uint8_t>& out,
     int* widthOut = nullptr, int* heightOut = nullptr)
 {
-    const std::string data = norvane::files::readFile(path);
-    tjhandle decoder = tjInitDecompress();
-    if (!decoder)
-        return false;
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    bool ok = tjDecompressHeader3(
-                  decoder, bytes, data.size(), &width, &height, &subsampling, &colorspace)
-        == 0;
-    if (ok) {
-        const tjscalingfactor factor { dctScaleFor(width, height, maxPixelSize), 8 };
-        const int w = TJSCALED(width, factor), h = TJSCALED(height, factor);
-        out.resize(std::size_t(w) * h * 4);
-        ok = tjDecompress2(decoder, bytes, data.size(), out.data(), w, 0, h, TJPF_RGBX, 0) == 0;
-        if (widthOut)
-            *widthOut = w;
-        if (heightOut)
-            *heightOut = h;
-    }
-    tjDestroy(decoder);
-    return ok;
+    return norvane::bench::turboDecodeScaled(
+        norvane::files::readFile(path),
+        [maxPixelSize](int width, int height) {
+            return tjscalingfactor { dctScaleFor(width, height, maxPixelSize), 8 };
+        },
+        TJPF_RGBX, out, widthOut, heightOut);
 }
 
 /// libheif's own full decode of the primary image to interleaved RGBA, its default threads.
@@ -300,50 +233,13 @@ std::optional<Image> load(PhotoImageLoader& loader, Road road, const std::string
 /// A disk-cache folder the loader agrees to clear.
 std::string cacheFolder(const std::string& work, const std::string& name)
 {
-    return work + "/" + name + "/" + norvane::AppIdentity::bundleIdentifier + "/Thumbnails";
-}
-
-double peakResidentMegabytes(const char* field = "VmHWM:")
-{
-    double kilobytes = 0;
-    if (FILE* file = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file))
-            if (std::strncmp(line, field, std::strlen(field)) == 0) {
-                kilobytes = std::atof(line + std::strlen(field));
-                break;
-            }
-        std::fclose(file);
-    }
-    return kilobytes / 1024.0;
-}
-
-void resetPeakResident()
-{
-    if (FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-    }
+    return norvane::bench::thumbnailCacheFolder(work, name);
 }
 
 /// The worker count the application chooses: processors − 1, capped by installed memory.
 int applicationWorkerCount()
 {
-    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const double gib
-        = double(::sysconf(_SC_PHYS_PAGES)) * double(::sysconf(_SC_PAGESIZE)) / 1073741824.0;
-    const int memoryCap = gib >= 32 ? 8 : gib >= 24 ? 6 : gib >= 16 ? 4 : 2;
-    return std::min(std::max(int(processors) - 1, 1), memoryCap);
-}
-
-/// Exposure, contrast and one band of the mixer.
-norvane::PhotoEdit benchmarkEdit()
-{
-    norvane::PhotoEdit edit;
-    edit.exposure = 0.4;
-    edit.contrast = 0.25;
-    edit.hsl.saturation[1] = 0.3; // the orange band
-    return edit;
+    return norvane::bench::applicationWorkersOf(int(::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 // ---- Results ------------------------------------------------------------------------------------
@@ -712,34 +608,18 @@ int memoryChild(const Options& options)
     std::filesystem::remove_all(options.work + "/memory");
     PhotoImageLoader loader(folder);
     norvane::ImageSource::initializeLibraries();
-    const double before = peakResidentMegabytes("VmRSS:");
+    const double before = residentMegabytes("VmRSS:");
     resetPeakResident();
-    std::mutex lock;
-    std::condition_variable changed;
-    std::size_t answered = 0;
-    std::vector<std::string> failed;
     const auto begin = Clock::now();
-    for (const auto& path : paths)
-        loader.thumbnail(path, 360, [&, path](std::optional<Image> image) {
-            std::lock_guard guard(lock);
-            if (!image)
-                failed.push_back(path);
-            ++answered;
-            changed.notify_all();
-        });
-    {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return answered == paths.size(); });
-    }
-    loader.waitUntilAllFinished();
+    const std::vector<std::string> failed = norvane::bench::thumbnailEvery(loader, paths);
     const double seconds = since(begin);
     for (const auto& path : failed)
         std::printf("cannot decode: %s (grid thumbnail)\n", path.c_str());
     std::printf("memory: %zu photos thumbnailed with %zu workers in %.1f s, %zu failed; peak "
                 "resident %.0f MB (%.0f MB before)\n",
         paths.size(), PhotoImageLoader::thumbnailConcurrency, seconds, failed.size(),
-        peakResidentMegabytes(), before);
-    std::printf("@memory_mb %.0f\n@memory_files %zu\n", peakResidentMegabytes(), paths.size());
+        residentMegabytes("VmHWM:"), before);
+    std::printf("@memory_mb %.0f\n@memory_files %zu\n", residentMegabytes("VmHWM:"), paths.size());
     return 0;
 }
 
@@ -751,7 +631,7 @@ int exportChild(const Options& options)
     input.files = photosIn(options.exported, std::size_t(options.exportLimit));
     warmPageCache(input.files);
     input.applicationWorkers = applicationWorkerCount();
-    input.edit = benchmarkEdit();
+    input.edit = norvane::bench::exportBenchmarkEdit();
     input.convert = options.convert;
     input.work = options.work;
     input.reps = options.reps;
@@ -767,7 +647,7 @@ void runStages(const Options& options, const std::vector<std::string>& files)
     if (usable == files.end())
         return;
     const std::string& path = *usable;
-    const norvane::PhotoEdit edit = benchmarkEdit();
+    const norvane::PhotoEdit edit = norvane::bench::exportBenchmarkEdit();
     auto seconds = [](auto&& work) {
         const auto begin = Clock::now();
         work();
@@ -901,7 +781,7 @@ void runChild(const Options& options, const std::string& mode, Summary& summary)
         std::fclose(pipe);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    if (!succeeded(status))
+    if (!exitedWell(status))
         std::printf("%s: the run failed\n", mode.c_str());
 }
 

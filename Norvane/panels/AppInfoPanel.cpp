@@ -3,6 +3,7 @@
 #include "PanelParts.h"
 #include "ProductInfo.h"
 
+#include "Norvane/controls/CardSurface.h"
 #include "Norvane/controls/DividerLine.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
@@ -31,28 +32,6 @@ namespace {
 
     constexpr double contactPoints = 11.5;
     constexpr int qrWidth = 154;
-
-    /// The card's surface; clicks on it stop here.
-    class InfoCard : public QWidget {
-    public:
-        explicit InfoCard(QWidget* parent)
-            : QWidget(parent)
-        {
-            setAttribute(Qt::WA_NoSystemBackground);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painting::fillAndOutline(
-                painter, QRectF(rect()), 14, Theme::panel(), Theme::strongBorder());
-        }
-        void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-        void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-        void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    };
 
     /// "请制作人喝一杯奶茶" with its cup and chevron, across the card's inner width.
     class TipButton : public QAbstractButton {
@@ -168,7 +147,7 @@ AppInfoPanel::AppInfoPanel(
     , m_model(model)
     , m_showPaymentQR(std::move(showPaymentQR))
     , m_showAppInfo(std::move(showAppInfo))
-    , m_card(new InfoCard(this))
+    , m_card(new CardSurface(14, this))
     , m_layout(new QVBoxLayout(m_card))
 {
     setAttribute(Qt::WA_NoSystemBackground);

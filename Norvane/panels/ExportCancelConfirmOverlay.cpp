@@ -1,11 +1,8 @@
 #include "ExportCancelConfirmOverlay.h"
 
-#include "PanelButton.h"
-
-#include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/window/CardActionButton.h"
 #include "Norvane/window/ContentViewFactories.h"
-#include "Norvane/window/SymbolView.h"
 #include "Norvane/window/ViewText.h"
 #include "Norvane/window/WrappingLabel.h"
 
@@ -14,21 +11,6 @@
 
 namespace norvane {
 
-namespace {
-
-    LabelStyle cardButtonLook(FontWeight weight)
-    {
-        LabelStyle style;
-        style.titlePoints = 12;
-        style.titleWeight = weight;
-        style.paddingX = 14;
-        style.paddingY = 8;
-        style.cornerRadius = 8;
-        return style;
-    }
-
-} // namespace
-
 ExportCancelConfirmOverlay::ExportCancelConfirmOverlay(AppModel* model, QWidget* parent)
     : CardOverlay(parent, 440, 0.55)
     , m_model(model)
@@ -36,44 +18,19 @@ ExportCancelConfirmOverlay::ExportCancelConfirmOverlay(AppModel* model, QWidget*
     contentLayout()->setSpacing(14);
     contentLayout()->setAlignment(Qt::Alignment());
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(9);
-    header->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 16,
-                          ThemeRole::deleteRed, 0, card()),
-        0, Qt::AlignVCenter);
-    auto* title = new ThemedLabel(
-        viewtext::t("取消导出？"), 16, FontWeight::semibold, ThemeRole::textPrimary, card());
-    header->addWidget(title, 1, Qt::AlignVCenter);
-    contentLayout()->addLayout(header);
-
-    m_message
-        = new WrappingLabel(QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
-    contentLayout()->addWidget(m_message);
+    m_message = addHeading(QStringLiteral("exclamationmark.triangle.fill"), ThemeRole::deleteRed,
+        viewtext::t("取消导出？"))
+                    .message;
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    m_continue = new PanelButton(
-        viewtext::t("继续导出"),
-        [] {
-            LabelStyle style = cardButtonLook(FontWeight::medium);
-            style.text = Theme::textSecondary();
-            style.fill = Theme::field();
-            style.outline = Theme::border();
-            return style;
-        },
-        1.0, [this] { decline(); }, card());
+    m_continue = new CardActionButton(
+        viewtext::t("继续导出"), CardButtonLook::quiet(), [this] { decline(); }, card());
     buttons->addWidget(m_continue);
     QPointer<AppModel> guarded = m_model;
-    m_cancelExport = new PanelButton(
-        viewtext::t("取消导出"),
-        [] {
-            LabelStyle style = cardButtonLook(FontWeight::semibold);
-            style.text = Theme::white(0.94);
-            style.fill = Theme::deleteRed();
-            return style;
-        },
-        1.0,
+    m_cancelExport = new CardActionButton(
+        viewtext::t("取消导出"), CardButtonLook::strong(Theme::white(0.94), ThemeRole::deleteRed),
         [guarded] {
             if (guarded)
                 guarded->confirmCancelExport();

@@ -1,7 +1,9 @@
 #include "ExportProgressHUD.h"
 
 #include "PanelButton.h"
+#include "PanelParts.h"
 
+#include "Norvane/controls/CardSurface.h"
 #include "Norvane/controls/Fonts.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
@@ -24,6 +26,8 @@
 #include <functional>
 
 namespace norvane {
+
+using panelparts::column;
 
 namespace {
 
@@ -124,28 +128,6 @@ namespace {
         std::function<QRectF()> m_card;
     };
 
-    /// The card's surface; clicks on it stop here.
-    class HUDCard : public QWidget {
-    public:
-        explicit HUDCard(QWidget* parent)
-            : QWidget(parent)
-        {
-            setAttribute(Qt::WA_NoSystemBackground);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painting::fillAndOutline(
-                painter, QRectF(rect()), cornerRadius, Theme::panel(), Theme::strongBorder());
-        }
-        void mousePressEvent(QMouseEvent*) override { }
-        void mouseReleaseEvent(QMouseEvent*) override { }
-        void mouseDoubleClickEvent(QMouseEvent*) override { }
-    };
-
     LabelStyle smallButtonLook()
     {
         LabelStyle style;
@@ -170,14 +152,6 @@ namespace {
         return style;
     }
 
-    QVBoxLayout* column(QWidget* widget, int spacing)
-    {
-        auto* layout = new QVBoxLayout(widget);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        return layout;
-    }
-
 } // namespace
 
 ExportProgressHUD::ExportProgressHUD(AppModel* model, QWidget* parent)
@@ -186,7 +160,7 @@ ExportProgressHUD::ExportProgressHUD(AppModel* model, QWidget* parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
 
-    m_card = new HUDCard(this);
+    m_card = new CardSurface(cornerRadius, this);
     if (parent) {
         m_shadow = new HUDShadow(
             [this] { return QRectF(m_card->geometry().translated(pos())); }, parent);

@@ -3,10 +3,28 @@
 #include "Norvane/controls/Appearance.h"
 #include "Norvane/controls/Painting.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace norvane::panelparts {
+
+QHBoxLayout* row(int spacing)
+{
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout* column(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 void styleScrollBar(QScrollBar* bar)
 {
@@ -103,6 +121,7 @@ LabelStyle PlainTextButton::labelStyle() const
     style.fill = m_look.fill.resolve();
     style.outline = m_look.outline ? m_look.outline->resolve() : QColor(Qt::transparent);
     style.opacity = isEnabled() ? 1.0 : m_look.disabledOpacity;
+    style.elides = m_look.elides;
     return style;
 }
 

@@ -7,9 +7,16 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QHBoxLayout;
 class QScrollBar;
+class QVBoxLayout;
 
 namespace norvane::panelparts {
+
+/// A row layout without margins, its items `spacing` apart; set into a parent layout.
+QHBoxLayout* row(int spacing);
+/// A column layout without margins on `owner`, its items `spacing` apart.
+QVBoxLayout* column(QWidget* owner, int spacing);
 
 /// A thin scroll bar in the tertiary text colour that follows the appearance.
 void styleScrollBar(QScrollBar* bar);
@@ -60,11 +67,13 @@ public:
         double paddingY = 6;
         double cornerRadius = 7;
         double disabledOpacity = 1.0;
+        bool elides = true; ///< cut the title with "…" when narrow
     };
 
     PlainTextButton(
         const QString& title, Look look, std::function<void()> action, QWidget* parent = nullptr);
 
+    const Look& look() const { return m_look; }
     LabelStyle labelStyle() const override;
 
 private:

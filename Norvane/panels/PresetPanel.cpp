@@ -27,6 +27,8 @@
 
 namespace norvane {
 
+using panelparts::row;
+
 using namespace viewtext;
 
 namespace {
@@ -129,14 +131,6 @@ namespace {
             painting::fillAndOutline(painter, QRectF(rect()), 6, fill, Qt::transparent);
         }
     };
-
-    QHBoxLayout* row(int spacing)
-    {
-        auto* layout = new QHBoxLayout;
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        return layout;
-    }
 
 } // namespace
 

@@ -21,25 +21,12 @@
 
 namespace norvane {
 
+using panelparts::column;
+using panelparts::row;
+
 using namespace viewtext;
 
 namespace {
-
-    QHBoxLayout* row(int spacing)
-    {
-        auto* layout = new QHBoxLayout;
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        return layout;
-    }
-
-    QVBoxLayout* column(QWidget* owner, int spacing)
-    {
-        auto* layout = new QVBoxLayout(owner);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(spacing);
-        return layout;
-    }
 
     panelparts::PlainTextButton* storageButton(
         const QString& title, std::function<void()> action, QWidget* parent)

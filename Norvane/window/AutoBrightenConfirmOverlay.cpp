@@ -18,22 +18,9 @@ namespace {
 
     QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-    CardButtonLook cancelLook()
-    {
-        CardButtonLook look;
-        look.weight = FontWeight::medium;
-        look.text = ThemeRole::textSecondary;
-        look.fill = ThemeRole::field;
-        look.outline = ThemeColor(ThemeRole::border);
-        return look;
-    }
-
     CardButtonLook accentLook(double paddingX)
     {
-        CardButtonLook look;
-        look.weight = FontWeight::semibold;
-        look.text = ThemeColor(Theme::black(0.86));
-        look.fill = ThemeRole::accent;
+        CardButtonLook look = CardButtonLook::strong(Theme::black(0.86), ThemeRole::accent);
         look.paddingX = paddingX;
         return look;
     }
@@ -49,23 +36,17 @@ AutoBrightenConfirmOverlay::AutoBrightenConfirmOverlay(AppModel* model, QWidget*
     // the wrapped texts short of the height they take at that width.
     contentLayout()->setAlignment(Qt::Alignment());
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(9);
-    m_symbol = new SymbolView(QStringLiteral("wand.and.stars"), 16, ThemeRole::accent, 0, card());
-    header->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    m_title = new ThemedLabel(QString(), 16, FontWeight::semibold, ThemeRole::textPrimary, card());
-    header->addWidget(m_title, 1, Qt::AlignVCenter);
-    contentLayout()->addLayout(header);
-
-    m_message
-        = new WrappingLabel(QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, card());
-    contentLayout()->addWidget(m_message);
+    const Heading heading
+        = addHeading(QStringLiteral("wand.and.stars"), ThemeRole::accent, QString());
+    m_symbol = heading.symbol;
+    m_title = heading.title;
+    m_message = heading.message;
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
     m_cancel = new CardActionButton(
-        qs(L10n::t("取消")), cancelLook(), [this] { close(); }, card());
+        qs(L10n::t("取消")), CardButtonLook::quiet(), [this] { close(); }, card());
     m_brighten = new CardActionButton(
         QString(), accentLook(14), [this] { brighten(); }, card());
     m_done = new CardActionButton(

@@ -1,37 +1,52 @@
 #pragma once
 
-#include "Norvane/controls/LabelButton.h"
-#include "Norvane/controls/Theme.h"
-
-#include <optional>
+#include "Norvane/panels/PanelParts.h"
 
 namespace norvane {
 
-/// The look of a button of a modal card: its label carries its own fill, outline and padding.
-struct CardButtonLook {
-    double points = 12;
-    FontWeight weight = FontWeight::medium;
-    ThemeColor text = ThemeRole::textPrimary;
-    ThemeColor fill = ThemeRole::field;
-    std::optional<ThemeColor> outline; ///< a 1-point line inside the edge; none for no line
-    double paddingX = 14;
-    double paddingY = 8;
-    double cornerRadius = 8;
+/// The look of a button of a modal card: larger than a panel's, no outline unless given, and its
+/// words never shortened.
+struct CardButtonLook : panelparts::PlainTextButton::Look {
+    CardButtonLook()
+    {
+        points = 12;
+        outline = std::nullopt;
+        paddingX = 14;
+        paddingY = 8;
+        cornerRadius = 8;
+        elides = false;
+    }
+
+    /// The quiet choice of a card (cancel, go on): secondary text on the field colour, outlined.
+    static CardButtonLook quiet()
+    {
+        CardButtonLook look;
+        look.text = ThemeRole::textSecondary;
+        look.outline = ThemeColor(ThemeRole::border);
+        return look;
+    }
+
+    /// The choice a card asks for: semibold text on a colour of its own, no outline.
+    static CardButtonLook strong(ThemeColor text, ThemeColor fill)
+    {
+        CardButtonLook look;
+        look.weight = FontWeight::semibold;
+        look.text = text;
+        look.fill = fill;
+        return look;
+    }
 };
 
 /// A plain text button of a modal card, drawn in a fixed look whose colours follow the
 /// appearance. A click calls the action once. Main thread.
-class CardActionButton : public LabelButton {
+class CardActionButton : public panelparts::PlainTextButton {
     Q_OBJECT
 public:
-    CardActionButton(const QString& title, CardButtonLook look, std::function<void()> action,
-        QWidget* parent = nullptr);
-
-    const CardButtonLook& look() const { return m_look; }
-    LabelStyle labelStyle() const override;
-
-private:
-    CardButtonLook m_look;
+    CardActionButton(const QString& title, const CardButtonLook& look, std::function<void()> action,
+        QWidget* parent = nullptr)
+        : PlainTextButton(title, look, std::move(action), parent)
+    {
+    }
 };
 
 } // namespace norvane

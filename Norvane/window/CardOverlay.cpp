@@ -1,9 +1,15 @@
 #include "CardOverlay.h"
 
+#include "SymbolView.h"
+#include "WrappingLabel.h"
+
+#include "Norvane/controls/CardSurface.h"
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/Theme.h"
+#include "Norvane/controls/ThemedLabel.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,43 +28,20 @@ namespace {
     constexpr double shadowBlur = 30;
     constexpr double shadowDrop = 14;
 
-    /// The card's own surface: fill and outline. Clicks on it stop here, so only the backdrop
-    /// answers clicks outside the buttons.
-    class CardBody : public QWidget {
-    public:
-        explicit CardBody(QWidget* parent)
-            : QWidget(parent)
-        {
-            setAttribute(Qt::WA_NoSystemBackground);
-            // A click on the card body takes the focus away from a field inside it, which then
-            // commits, as a click elsewhere would.
-            setFocusPolicy(Qt::ClickFocus);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painting::fillAndOutline(
-                painter, QRectF(rect()), cardRadius, Theme::panel(), Theme::strongBorder());
-        }
-        void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-        void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-        void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    };
-
 } // namespace
 
 CardOverlay::CardOverlay(QWidget* parent, double maxCardWidth, double backdropOpacity)
     : QWidget(parent)
-    , m_card(new CardBody(this))
+    , m_card(new CardSurface(cardRadius, this))
     , m_layout(new QVBoxLayout(m_card))
     , m_maxCardWidth(maxCardWidth)
     , m_backdropOpacity(backdropOpacity)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
+    // A click on the card body takes the focus away from a field inside it, which then commits,
+    // as a click elsewhere would.
+    m_card->setFocusPolicy(Qt::ClickFocus);
     m_layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     m_layout->setSpacing(14);
     m_card->installEventFilter(this);
@@ -76,6 +59,24 @@ void CardOverlay::followParentSize()
 {
     if (auto* parent = parentWidget())
         setGeometry(parent->rect());
+}
+
+CardOverlay::Heading CardOverlay::addHeading(
+    const QString& symbol, ThemeColor symbolColor, const QString& title)
+{
+    Heading heading;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(9);
+    heading.symbol = new SymbolView(symbol, 16, symbolColor, 0, m_card);
+    row->addWidget(heading.symbol, 0, Qt::AlignVCenter);
+    heading.title
+        = new ThemedLabel(title, 16, FontWeight::semibold, ThemeRole::textPrimary, m_card);
+    row->addWidget(heading.title, 1, Qt::AlignVCenter);
+    m_layout->addLayout(row);
+    heading.message
+        = new WrappingLabel(QString(), 12.5, FontWeight::regular, ThemeRole::textSecondary, m_card);
+    m_layout->addWidget(heading.message);
+    return heading;
 }
 
 void CardOverlay::relayoutCard()

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "Norvane/controls/Theme.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
 
 namespace norvane {
+
+class SymbolView;
+class ThemedLabel;
+class WrappingLabel;
 
 /// A modal card over the whole window: a translucent black backdrop that takes every click, and
 /// a centred card (panel fill, strong-border outline, radius 16, soft shadow) holding the
@@ -50,6 +56,15 @@ public:
     void relayoutCard();
 
 protected:
+    /// The head of a question card, added to the content: a symbol (16 pt) beside the title
+    /// (16 pt semibold), and below them the message in wrapping secondary text.
+    struct Heading {
+        SymbolView* symbol;
+        ThemedLabel* title;
+        WrappingLabel* message;
+    };
+    Heading addHeading(const QString& symbol, ThemeColor symbolColor, const QString& title);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

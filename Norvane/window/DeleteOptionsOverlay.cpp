@@ -22,20 +22,8 @@ namespace {
 
     CardButtonLook removeLook()
     {
-        CardButtonLook look;
-        look.weight = FontWeight::medium;
+        CardButtonLook look = CardButtonLook::quiet();
         look.text = ThemeRole::textPrimary;
-        look.fill = ThemeRole::field;
-        look.outline = ThemeColor(ThemeRole::border);
-        return look;
-    }
-
-    CardButtonLook deleteLook()
-    {
-        CardButtonLook look;
-        look.weight = FontWeight::semibold;
-        look.text = ThemeColor(Theme::white());
-        look.fill = ThemeRole::reject;
         return look;
     }
 
@@ -84,7 +72,8 @@ DeleteOptionsOverlay::DeleteOptionsOverlay(AppModel* model, QWidget* parent)
     m_remove = new CardActionButton(
         qs(L10n::t("程序删除")), removeLook(), [this] { choose(false); }, card());
     m_delete = new CardActionButton(
-        qs(L10n::t("硬盘删除")), deleteLook(), [this] { choose(true); }, card());
+        qs(L10n::t("硬盘删除")), CardButtonLook::strong(Theme::white(), ThemeRole::reject),
+        [this] { choose(true); }, card());
     choices->addWidget(m_remove);
     choices->addStretch(1);
     choices->addWidget(m_delete);

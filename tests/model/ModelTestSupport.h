@@ -39,6 +39,26 @@ inline void ensureCoreApplication()
     }
 }
 
+/// A camera photo's details with every field filled, as the platform's reader gives them.
+inline PhotoMetadata fullMetadata()
+{
+    PhotoMetadata m;
+    m.device = "Canon EOS R5";
+    m.lens = "RF24-70mm F2.8 L IS USM";
+    m.focalLength = "50 mm";
+    m.focalLength35mm = "50 mm";
+    m.shutterSpeed = "1/250 s";
+    m.iso = "400";
+    m.aperture = "ƒ/2.8";
+    m.resolution = "6000 × 4000";
+    m.megapixels = "24.0 MP";
+    m.exposureBias = "+0.3 EV";
+    m.metering = "矩阵";
+    m.format = "JPEG";
+    m.fileSize = "24.6 MB";
+    return m;
+}
+
 /// Runs the event loop until the condition holds; the bound only keeps a broken build from
 /// hanging, it is not what a test measures.
 inline bool runEventLoopUntil(const std::function<bool()>& condition)

@@ -46,6 +46,19 @@ struct ExifFields {
     int meteringMode = -1; ///< -1 = not written
 };
 
+/// How `encodeSamplesJpeg` writes: libjpeg's defaults but for these.
+struct SampleJpegOptions {
+    int components = 4; ///< samples per pixel
+    int colorSpace = -1; ///< a J_COLOR_SPACE of jpeglib.h; -1 = RGBA (JCS_EXT_RGBA)
+    int quality = 90;
+    bool fullChroma = false; ///< 4:4:4 instead of libjpeg's default subsampling
+    int restartRows = 0; ///< a restart marker after every that many MCU rows; 0 = none
+    std::vector<uint8_t> iccProfile; ///< written in APP2 when not empty
+};
+/// A baseline JPEG of tightly packed samples, encoded in memory by libjpeg.
+std::string encodeSamplesJpeg(const std::vector<uint8_t>& samples, int width, int height,
+    const SampleJpegOptions& options = {});
+
 /// width × height is the upright picture; with an orientation the file stores
 /// storedPatternPixels(), so a decoder that applies the orientation yields patternPixel().
 /// Chroma is not subsampled (4:4:4), so colours stay true up to the quadrant edges.

@@ -32,48 +32,64 @@ namespace detail {
     std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& rgba, int width, int height,
         int quality, const std::vector<uint8_t>& iccProfile)
     {
-        jpeg_compress_struct info {};
-        jpeg_error_mgr errors {};
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = throwJpegError;
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        std::vector<uint8_t> result;
-        try {
-            jpeg_create_compress(&info);
-            jpeg_mem_dest(&info, &buffer, &size);
-            info.image_width = JDIMENSION(width);
-            info.image_height = JDIMENSION(height);
-            info.input_components = 4;
-            info.in_color_space = JCS_EXT_RGBA;
-            jpeg_set_defaults(&info);
-            jpeg_set_quality(&info, quality, TRUE);
-            for (int c = 0; c < 3; ++c) {
-                info.comp_info[c].h_samp_factor = 1;
-                info.comp_info[c].v_samp_factor = 1;
-            }
-            jpeg_start_compress(&info, TRUE);
-            if (!iccProfile.empty())
-                jpeg_write_icc_profile(&info, iccProfile.data(), unsigned(iccProfile.size()));
-            while (info.next_scanline < info.image_height) {
-                JSAMPROW row = const_cast<JSAMPROW>(&rgba[size_t(info.next_scanline) * width * 4]);
-                jpeg_write_scanlines(&info, &row, 1);
-            }
-            jpeg_finish_compress(&info);
-            result.assign(buffer, buffer + size);
-        } catch (...) {
-            jpeg_destroy_compress(&info);
-            std::free(buffer);
-            throw;
-        }
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return result;
+        SampleJpegOptions options;
+        options.quality = quality;
+        options.fullChroma = true;
+        options.iccProfile = iccProfile;
+        const std::string jpeg = encodeSamplesJpeg(rgba, width, height, options);
+        return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
     }
 
 } // namespace detail
 
 using namespace detail;
+
+std::string encodeSamplesJpeg(
+    const std::vector<uint8_t>& samples, int width, int height, const SampleJpegOptions& options)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = throwJpegError;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::string result;
+    try {
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = JDIMENSION(width);
+        info.image_height = JDIMENSION(height);
+        info.input_components = options.components;
+        info.in_color_space
+            = options.colorSpace < 0 ? JCS_EXT_RGBA : J_COLOR_SPACE(options.colorSpace);
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, options.quality, TRUE);
+        if (options.fullChroma)
+            for (int c = 0; c < info.num_components; ++c) {
+                info.comp_info[c].h_samp_factor = 1;
+                info.comp_info[c].v_samp_factor = 1;
+            }
+        info.restart_in_rows = options.restartRows;
+        jpeg_start_compress(&info, TRUE);
+        if (!options.iccProfile.empty())
+            jpeg_write_icc_profile(
+                &info, options.iccProfile.data(), unsigned(options.iccProfile.size()));
+        const std::size_t stride = std::size_t(width) * std::size_t(options.components);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(&samples[info.next_scanline * stride]);
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        result.assign(reinterpret_cast<const char*>(buffer), size);
+    } catch (...) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        throw;
+    }
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return result;
+}
 
 namespace {
 

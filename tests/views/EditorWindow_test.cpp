@@ -7,13 +7,13 @@
 
 #include "Norvane/controls/AdjustmentRow.h"
 #include "Norvane/controls/OrangeSlider.h"
+#include "Norvane/editor/DragUndoGroup.h"
 #include "Norvane/editor/EditorPane.h"
 #include "Norvane/editor/HSLMixerEditor.h"
-#include "Norvane/editor/DragUndoGroup.h"
-#include "Norvane/editor/CropAdjustmentSliders.h"
-#include "Norvane/editor/CropLiveSession.h"
 #include "Norvane/controls/HoldToCompareButton.h"
 #include "Norvane/controls/LabelButton.h"
+#include "Norvane/editor/CropAdjustmentSliders.h"
+#include "Norvane/editor/CropLiveSession.h"
 #include "Norvane/editor/PreviewArea.h"
 
 #include <QDir>
@@ -93,21 +93,7 @@ namespace {
         services.renderColor = [](const Image& base, const PhotoEdit&) { return base; };
         services.renderCrop = [](const Image& color, const CropAdjustment&) { return color; };
         services.metadata = [](const std::string&) -> std::optional<PhotoMetadata> {
-            PhotoMetadata m;
-            m.device = "Canon EOS R5";
-            m.lens = "RF24-70mm F2.8 L IS USM";
-            m.focalLength = "50 mm";
-            m.focalLength35mm = "50 mm";
-            m.shutterSpeed = "1/250 s";
-            m.iso = "400";
-            m.aperture = "ƒ/2.8";
-            m.resolution = "6000 × 4000";
-            m.megapixels = "24.0 MP";
-            m.exposureBias = "+0.3 EV";
-            m.metering = "矩阵";
-            m.format = "JPEG";
-            m.fileSize = "24.6 MB";
-            return m;
+            return test::fullMetadata();
         };
         for (int i = 1; i <= 4; ++i)
             engine.previews[test::photoFileNames(4)[i - 1]] = landscape(900, 600);
@@ -121,10 +107,7 @@ namespace {
             for (const auto& [language, languageName] : languages) {
                 const QString variant = QString::fromUtf8(schemeName) + "-" + languageName;
                 SCOPED_TRACE(variant.toStdString());
-                UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
-                UserDefaults::standard().set(
-                    settingskeys::appearance, std::string(rawValue(appearance)));
-                makeWindowModel();
+                makeWindowModel(appearance, language);
                 MainWindow& shown = showWindow();
                 open(makePhotoFolder("Shoot 2024-05 Lakeside", 4));
                 model->analyzeLuminance();

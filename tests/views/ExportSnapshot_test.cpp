@@ -22,12 +22,7 @@ namespace {
     protected:
         static void save(QWidget* widget, const QString& name)
         {
-            const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
-            if (folder.isEmpty())
-                return;
-            QDir().mkpath(folder);
-            const QString path = folder + QStringLiteral("/export-") + name + ".png";
-            EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+            saveScreenshot(widget, QStringLiteral("export-") + name);
         }
 
         QWidget* layer(int z) const
@@ -52,11 +47,7 @@ namespace {
         for (const auto& variant : variants) {
             SCOPED_TRACE(variant.name);
             const QString suffix = QStringLiteral("-") + variant.name;
-            UserDefaults::standard().set(
-                settingskeys::language, std::string(rawValue(variant.language)));
-            UserDefaults::standard().set(
-                settingskeys::appearance, std::string(rawValue(variant.appearance)));
-            makeWindowModel();
+            makeWindowModel(variant.appearance, variant.language);
             const std::string folder = makePhotoFolder("Shoot 2024-05 Lakeside", 8);
             platform->chosenFolder = makeFolder("Exports", {});
             MainWindow& shown = showWindow();

@@ -188,11 +188,7 @@ namespace {
     {
         for (const Variant& variant : variants) {
             SCOPED_TRACE(variant.name);
-            UserDefaults::standard().set(
-                settingskeys::language, std::string(rawValue(variant.language)));
-            UserDefaults::standard().set(
-                settingskeys::appearance, std::string(rawValue(variant.appearance)));
-            makeWindowModel();
+            makeWindowModel(variant.appearance, variant.language);
             ContentView& view = showContent();
             click(view.topBar()->titleButton());
             settleEvents();

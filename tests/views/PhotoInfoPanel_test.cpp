@@ -17,24 +17,7 @@ namespace {
         std::optional<PhotoMetadata> metadata;
     };
 
-    PhotoMetadata fullMetadata()
-    {
-        PhotoMetadata m;
-        m.device = "Canon EOS R5";
-        m.lens = "RF24-70mm F2.8 L IS USM";
-        m.focalLength = "50 mm";
-        m.focalLength35mm = "50 mm";
-        m.shutterSpeed = "1/250 s";
-        m.iso = "400";
-        m.aperture = "ƒ/2.8";
-        m.resolution = "6000 × 4000";
-        m.megapixels = "24.0 MP";
-        m.exposureBias = "+0.3 EV";
-        m.metering = "矩阵";
-        m.format = "JPEG";
-        m.fileSize = "24.6 MB";
-        return m;
-    }
+    using test::fullMetadata;
 
     TEST_F(PhotoInfoPanelTest, LoadingDetailsAndNothing)
     {
@@ -110,11 +93,13 @@ namespace {
         const QString text = QStringLiteral("1/8000 s");
         const double full = Fonts::textWidth(text, 11, FontWeight::medium);
         EXPECT_DOUBLE_EQ(ShrinkingLabel::fittedPoints(text, 11, FontWeight::medium, full + 1), 11);
-        const double between = ShrinkingLabel::fittedPoints(text, 11, FontWeight::medium, full * 0.9);
+        const double between
+            = ShrinkingLabel::fittedPoints(text, 11, FontWeight::medium, full * 0.9);
         EXPECT_LT(between, 11);
         EXPECT_GT(between, 8.25);
         EXPECT_LE(Fonts::textWidth(text, between, FontWeight::medium), full * 0.9);
-        EXPECT_DOUBLE_EQ(ShrinkingLabel::fittedPoints(text, 11, FontWeight::medium, full * 0.3), 8.25);
+        EXPECT_DOUBLE_EQ(
+            ShrinkingLabel::fittedPoints(text, 11, FontWeight::medium, full * 0.3), 8.25);
 
         ShrinkingLabel label(11, FontWeight::medium, ThemeRole::textPrimary);
         label.setText(text);

@@ -19,12 +19,7 @@ namespace {
     protected:
         static void save(QWidget* widget, const QString& name)
         {
-            const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
-            if (folder.isEmpty())
-                return;
-            QDir().mkpath(folder);
-            const QString path = folder + QStringLiteral("/window-") + name + ".png";
-            EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+            saveScreenshot(widget, QStringLiteral("window-") + name);
         }
 
         static void expectColor(const QImage& image, QPoint at, QColor expected, const char* what)
@@ -55,11 +50,7 @@ namespace {
     {
         for (const Variant& variant : variants) {
             SCOPED_TRACE(variant.name);
-            UserDefaults::standard().set(
-                settingskeys::language, std::string(rawValue(variant.language)));
-            UserDefaults::standard().set(
-                settingskeys::appearance, std::string(rawValue(variant.appearance)));
-            makeWindowModel();
+            makeWindowModel(variant.appearance, variant.language);
             for (int i = 1; i <= 12; ++i)
                 engine.luminanceByName[test::photoFileNames(12)[i - 1]] = 0.1 + 0.05 * i;
             const std::string folder = makePhotoFolder("Shoot 2024-05 Lakeside", 12);

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QTest>
 #include <QWindow>
 
@@ -126,6 +127,28 @@ protected:
     }
 
     /// The main window, shown and exposed.
+    /// The window's model started in this appearance and language, both stored in the standard
+    /// settings as a person's choice would be.
+    AppModel& makeWindowModel(AppAppearance appearance, AppLanguage language)
+    {
+        UserDefaults& settings = UserDefaults::standard();
+        settings.set(settingskeys::language, std::string(rawValue(language)));
+        settings.set(settingskeys::appearance, std::string(rawValue(appearance)));
+        return makeWindowModel();
+    }
+
+    /// Saves the widget's picture as $NORVANE_SCREENSHOT_DIR/<name>.png, for a person to look
+    /// at, when that is set.
+    static void saveScreenshot(QWidget* widget, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("NORVANE_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/") + name + ".png";
+        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+
     MainWindow& showWindow()
     {
         if (!model)

@@ -16,33 +16,10 @@ namespace {
     // marker after every that many MCU rows, as cameras write them.
     std::string encodePattern(int restartRows)
     {
-        std::vector<uint8_t> pixels = patternPixels(width, height);
-        jpeg_compress_struct info {};
-        jpeg_error_mgr errors {};
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = width;
-        info.image_height = height;
-        info.input_components = 4;
-        info.in_color_space = JCS_EXT_RGBA;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        for (int c = 0; c < 3; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-        info.restart_in_rows = restartRows;
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            JSAMPROW row = pixels.data() + size_t(info.next_scanline) * width * 4;
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::string out(reinterpret_cast<const char*>(buffer), size);
-        std::free(buffer);
-        return out;
+        SampleJpegOptions options;
+        options.fullChroma = true;
+        options.restartRows = restartRows;
+        return encodeSamplesJpeg(patternPixels(width, height), width, height, options);
     }
 
     struct Decoded {
@@ -63,9 +40,8 @@ namespace {
         jpeg_decompress_struct info {};
         PlainErrors errors {};
         info.err = jpeg_std_error(&errors.pub);
-        errors.pub.error_exit = [](j_common_ptr c) {
-            longjmp(reinterpret_cast<PlainErrors*>(c->err)->jump, 1);
-        };
+        errors.pub.error_exit
+            = [](j_common_ptr c) { longjmp(reinterpret_cast<PlainErrors*>(c->err)->jump, 1); };
         errors.pub.output_message = [](j_common_ptr) {};
         jpeg_create_decompress(&info);
         if (setjmp(errors.jump)) {
@@ -133,9 +109,9 @@ namespace {
         std::string badMarkerInside = clean; // a byte pair libjpeg skips as no real marker
         badMarkerInside[rst9 + 10] = '\xFF';
         badMarkerInside[rst9 + 11] = '\x02';
-        const Case cases[] = { { "broken restart marker", brokenMarker },
-            { "segment cut short", cutShort }, { "garbled segment", garbled },
-            { "marker-like bytes inside", badMarkerInside } };
+        const Case cases[]
+            = { { "broken restart marker", brokenMarker }, { "segment cut short", cutShort },
+                  { "garbled segment", garbled }, { "marker-like bytes inside", badMarkerInside } };
 
         const Image whole = ImageSource::openData(clean)->decode();
         ASSERT_FALSE(whole.isNull());

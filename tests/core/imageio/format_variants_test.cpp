@@ -280,32 +280,15 @@ namespace {
     std::string writeJpeg(
         J_COLOR_SPACE space, int components, const std::function<void(int, int, uint8_t*)>& sample)
     {
-        jpeg_compress_struct info {};
-        jpeg_error_mgr errors {};
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = W;
-        info.image_height = H;
-        info.input_components = components;
-        info.in_color_space = space;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 95, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        std::vector<uint8_t> row(size_t(W) * size_t(components));
-        while (info.next_scanline < info.image_height) {
+        std::vector<uint8_t> samples(size_t(W) * size_t(H) * size_t(components));
+        for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                sample(x, int(info.next_scanline), &row[size_t(x) * size_t(components)]);
-            JSAMPROW rows[1] = { row.data() };
-            jpeg_write_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::string out(reinterpret_cast<char*>(buffer), size);
-        std::free(buffer);
-        return out;
+                sample(x, y, &samples[(size_t(y) * size_t(W) + size_t(x)) * size_t(components)]);
+        SampleJpegOptions options;
+        options.components = components;
+        options.colorSpace = space;
+        options.quality = 95;
+        return encodeSamplesJpeg(samples, W, H, options);
     }
 
     TEST(FormatVariants, GreyAndCmykJpegs)
