@@ -397,6 +397,10 @@ void AdjustmentControls::buildPages()
             ValueBinding([] { return 0.0; }, [](double) {}), spec.lower, spec.upper, spec.step,
             QString(), QString(), spec.fieldWidth, true, true, {}, DragUndoGroup::handler(weak),
             {}, m_pages[static_cast<std::size_t>(spec.category)]);
+        if (*spec.negativeUnit != '\0') {
+            m_rows[i]->field()->reserveUnitSpace(
+                { localized(spec.positiveUnit), localized(spec.negativeUnit) });
+        }
         m_pages[static_cast<std::size_t>(spec.category)]->layout()->addWidget(m_rows[i]);
     }
 

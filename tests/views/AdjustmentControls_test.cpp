@@ -114,6 +114,31 @@ namespace {
             QStringLiteral("Cool"));
     }
 
+    TEST_F(EditorTest, WarmthAndTintSlidersStayPutAsTheValueCrossesZero)
+    {
+        openFolder(1);
+        const std::string id = currentID();
+        for (AppLanguage language : allAppLanguages) {
+            SCOPED_TRACE(std::string(rawValue(language)));
+            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            showPane();
+            uitest::click(controls().tabButton(AdjustmentCategory::color));
+            settle();
+            for (EditField field : { EditField::temperature, EditField::tint }) {
+                OrangeSlider* slider = controls().row(field)->slider();
+                std::optional<QRect> neutral;
+                for (double value : { -0.05, 0.0, 0.05 }) {
+                    SCOPED_TRACE(value);
+                    model->setAdjustmentValue(value, id, field);
+                    settle();
+                    if (!neutral)
+                        neutral = slider->geometry();
+                    EXPECT_EQ(slider->geometry(), *neutral);
+                }
+            }
+        }
+    }
+
     TEST_F(EditorTest, ATypedValueLandsOnThePhotoItWasTypedFor)
     {
         openFolder(2);
