@@ -467,6 +467,9 @@ void AdjustmentControls::setPhotoID(const std::string& photoID)
     if (photoID == m_photoID)
         return;
     m_photoID = photoID;
+    // A drag held across the change stays with the photo it began on.
+    for (AdjustmentRow* row : m_rows)
+        row->slider()->endDrag();
     bindRows();
     if (m_mixer)
         m_mixer->setPhotoID(photoID);

@@ -208,6 +208,31 @@ namespace {
         EXPECT_DOUBLE_EQ(model->edit(id).exposure, 0);
     }
 
+    TEST_F(EditorTest, ADragHeldWhileThePhotoChangesStaysWithItsPhoto)
+    {
+        openFolder(2);
+        showPane();
+        const std::string first = currentID();
+        OrangeSlider* slider = controls().row(EditField::exposure)->slider();
+        const int x = slider->width() / 2;
+        const int y = slider->height() / 2;
+        uitest::press(slider, QPoint(x, y));
+        uitest::move(slider, QPoint(x + 40, y));
+        model->moveSelection(1);
+        settle();
+        const std::string second = currentID();
+        ASSERT_NE(second, first);
+        for (int dx = 45; dx <= 80; dx += 5)
+            uitest::move(slider, QPoint(x + dx, y));
+        uitest::release(slider, QPoint(x + 80, y));
+        settle();
+        EXPECT_DOUBLE_EQ(model->edit(second).exposure, 0);
+        EXPECT_GT(model->edit(first).exposure, 0.2);
+        model->undoLastChange();
+        EXPECT_DOUBLE_EQ(model->edit(first).exposure, 0);
+        EXPECT_DOUBLE_EQ(model->edit(second).exposure, 0);
+    }
+
     TEST_F(EditorTest, ActionEnablementFollowsTheModel)
     {
         engine.luminanceByName["p01.jpg"] = 0.1; // dark: +1.0 EV suggested
