@@ -266,6 +266,21 @@ namespace {
         check({ "the bright photo", false, false, true, true });
     }
 
+    TEST_F(EditorTest, AtTheNarrowestWidthTheActionsKeepTheirTitles)
+    {
+        openFolder(1);
+        for (AppLanguage language : allAppLanguages) {
+            SCOPED_TRACE(std::string(rawValue(language)));
+            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            showPane(QSize(300, 900));
+            EXPECT_LE(controls().width(), 300) << "the row clips; the panel does not grow";
+            for (LabelButton* button : controls().actionButtons()) {
+                SCOPED_TRACE(button->text().toStdString());
+                EXPECT_EQ(button->displayedTitle(), button->text());
+            }
+        }
+    }
+
     TEST_F(EditorTest, TabsShowTheirContentAndThePresetTabHasNoActions)
     {
         openFolder(1);
