@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvane {
@@ -109,7 +110,17 @@ void EditableValueField::setText(const QString& text)
 void EditableValueField::setUnit(const QString& unit)
 {
     m_unit->setText(unit);
-    m_unit->setVisible(!unit.isEmpty());
+    m_unit->setVisible(m_keepsUnitSpace || !unit.isEmpty());
+}
+
+void EditableValueField::reserveUnitSpace(const QStringList& units)
+{
+    double widest = 0;
+    for (const QString& unit : units)
+        widest = std::max(widest, Fonts::textWidth(unit, 10, FontWeight::medium));
+    m_unit->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 1);
+    m_keepsUnitSpace = true;
+    m_unit->setVisible(true);
 }
 
 void EditableValueField::setFieldWidth(double width)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,9 @@ public:
     /// The owner's value text; shown at once unless the field has the focus.
     void setText(const QString& text);
     void setUnit(const QString& unit);
+    /// Keeps room for the widest of `units` even while no unit shows, so the field's width
+    /// (and the slider beside it) stays put when the unit comes and goes.
+    void reserveUnitSpace(const QStringList& units);
     void setFieldWidth(double width);
     void setOnCommit(std::function<QString(QString)> onCommit) { m_onCommit = std::move(onCommit); }
 
@@ -47,6 +51,7 @@ private:
 
     QLineEdit* m_edit;
     ThemedLabel* m_unit;
+    bool m_keepsUnitSpace = false;
     std::function<QString(QString)> m_onCommit;
     std::function<QString(QString)> m_commitInForce;
 };

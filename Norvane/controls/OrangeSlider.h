@@ -68,6 +68,9 @@ public:
     void setOnRightClickReset(std::function<void()> fn) { m_onRightClickReset = std::move(fn); }
 
     bool isDragging() const { return m_isDragging; }
+    /// Ends a drag in progress (its editing-ended call closes its undo step); the rest of the
+    /// held drag then writes nothing. Call before the binding moves to another photo.
+    void endDrag();
 
     /// The value as the accessibility value reads it: one decimal.
     QString accessibleValueText() const;
@@ -87,7 +90,6 @@ protected:
 private:
     void writeAt(double x);
     void beginDrag();
-    void endDrag();
 
     ValueBinding m_value;
     double m_lower;

@@ -319,8 +319,17 @@ void AdjustmentControls::buildTabs()
 
 void AdjustmentControls::buildActions()
 {
+    // The buttons keep their whole titles; on a narrow panel the row is cut at the right
+    // instead, so its width asks nothing of the panel.
     m_actionRow = new QWidget(this);
-    auto* row = new QHBoxLayout(m_actionRow);
+    m_actionRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* buttons = new QWidget(m_actionRow);
+    auto* outer = new QHBoxLayout(m_actionRow);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(buttons);
+    outer->addStretch(1);
+    auto* row = new QHBoxLayout(buttons);
+    row->setSizeConstraint(QLayout::SetFixedSize);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
     struct ActionSpec {
@@ -352,11 +361,11 @@ void AdjustmentControls::buildActions()
                 if (m_model)
                     action(*m_model);
             },
-            m_actionRow);
+            buttons);
         m_actions[i]->setToolTip(localized(specs[i].help));
+        m_actions[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         row->addWidget(m_actions[i], 0, Qt::AlignVCenter);
     }
-    row->addStretch(1);
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->addWidget(m_actionRow);
     m_actionDivider = new DividerLine(this);
@@ -397,6 +406,10 @@ void AdjustmentControls::buildPages()
             ValueBinding([] { return 0.0; }, [](double) {}), spec.lower, spec.upper, spec.step,
             QString(), QString(), spec.fieldWidth, true, true, {}, DragUndoGroup::handler(weak),
             {}, m_pages[static_cast<std::size_t>(spec.category)]);
+        if (*spec.negativeUnit != '\0') {
+            m_rows[i]->field()->reserveUnitSpace(
+                { localized(spec.positiveUnit), localized(spec.negativeUnit) });
+        }
         m_pages[static_cast<std::size_t>(spec.category)]->layout()->addWidget(m_rows[i]);
     }
 
@@ -463,6 +476,9 @@ void AdjustmentControls::setPhotoID(const std::string& photoID)
     if (photoID == m_photoID)
         return;
     m_photoID = photoID;
+    // A drag held across the change stays with the photo it began on.
+    for (AdjustmentRow* row : m_rows)
+        row->slider()->endDrag();
     bindRows();
     if (m_mixer)
         m_mixer->setPhotoID(photoID);

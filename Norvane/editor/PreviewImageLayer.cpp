@@ -106,6 +106,12 @@ void PreviewImageLayer::setImage(const Image& image, bool live)
     if (m_image.isSameAs(image) && live == m_live)
         return;
     m_live = live;
+    if (!m_image.isSameAs(image)) {
+        // Dropped here rather than keyed by the picture's address, which a later picture may
+        // reuse; this also frees them at once.
+        m_display[0] = {};
+        m_display[1] = {};
+    }
     m_image = image;
     m_source = PhotoGridThumbnails::toQImage(image);
     update();
@@ -241,11 +247,10 @@ void PreviewImageLayer::paintEvent(QPaintEvent*)
     if (pixels.width() >= m_source.width() || pixels.height() >= m_source.height())
         pixels = m_source.size();
     DisplayCopy& copy = m_display[enlarged ? 1 : 0];
-    if (copy.source != m_image.data().get() || copy.pixels != pixels || copy.ratio != ratio) {
+    if (copy.pixmap.isNull() || copy.pixels != pixels || copy.ratio != ratio) {
         copy.pixmap = QPixmap::fromImage(pixels == m_source.size()
                 ? m_source
                 : m_source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        copy.source = m_image.data().get();
         copy.pixels = pixels;
         copy.ratio = ratio;
         ++m_scaledCopies;

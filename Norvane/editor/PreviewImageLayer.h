@@ -129,10 +129,10 @@ private:
     std::optional<QPointF> m_cropDragBase;
     std::optional<QPointF> m_pressAt;
 
-    /// A display-sized copy of a still picture, keyed by picture, pixel size and pixel ratio.
+    /// A display-sized copy of the current still picture, keyed by pixel size and pixel ratio;
+    /// a new picture drops both copies.
     struct DisplayCopy {
         QPixmap pixmap;
-        const void* source = nullptr;
         QSize pixels;
         double ratio = 0;
     };

@@ -193,7 +193,9 @@ ExportProgressHUD::ExportProgressHUD(AppModel* model, QWidget* parent)
     controls->addWidget(m_bar, 1, Qt::AlignVCenter);
     m_eta = new ThemedLabel(
         QString(), 10.5, FontWeight::medium, ThemeRole::textTertiary, m_runningContent);
-    m_eta->setFixedWidth(92);
+    // The whole time always shows; the bar gives way to a long one.
+    m_eta->setMinimumWidth(92);
+    m_eta->setElideMode(Qt::ElideNone);
     controls->addWidget(m_eta, 0, Qt::AlignVCenter);
     QPointer<AppModel> guarded = m_model;
     m_pause = new PanelButton(

@@ -114,6 +114,31 @@ namespace {
             QStringLiteral("Cool"));
     }
 
+    TEST_F(EditorTest, WarmthAndTintSlidersStayPutAsTheValueCrossesZero)
+    {
+        openFolder(1);
+        const std::string id = currentID();
+        for (AppLanguage language : allAppLanguages) {
+            SCOPED_TRACE(std::string(rawValue(language)));
+            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            showPane();
+            uitest::click(controls().tabButton(AdjustmentCategory::color));
+            settle();
+            for (EditField field : { EditField::temperature, EditField::tint }) {
+                OrangeSlider* slider = controls().row(field)->slider();
+                std::optional<QRect> neutral;
+                for (double value : { -0.05, 0.0, 0.05 }) {
+                    SCOPED_TRACE(value);
+                    model->setAdjustmentValue(value, id, field);
+                    settle();
+                    if (!neutral)
+                        neutral = slider->geometry();
+                    EXPECT_EQ(slider->geometry(), *neutral);
+                }
+            }
+        }
+    }
+
     TEST_F(EditorTest, ATypedValueLandsOnThePhotoItWasTypedFor)
     {
         openFolder(2);
@@ -183,6 +208,31 @@ namespace {
         EXPECT_DOUBLE_EQ(model->edit(id).exposure, 0);
     }
 
+    TEST_F(EditorTest, ADragHeldWhileThePhotoChangesStaysWithItsPhoto)
+    {
+        openFolder(2);
+        showPane();
+        const std::string first = currentID();
+        OrangeSlider* slider = controls().row(EditField::exposure)->slider();
+        const int x = slider->width() / 2;
+        const int y = slider->height() / 2;
+        uitest::press(slider, QPoint(x, y));
+        uitest::move(slider, QPoint(x + 40, y));
+        model->moveSelection(1);
+        settle();
+        const std::string second = currentID();
+        ASSERT_NE(second, first);
+        for (int dx = 45; dx <= 80; dx += 5)
+            uitest::move(slider, QPoint(x + dx, y));
+        uitest::release(slider, QPoint(x + 80, y));
+        settle();
+        EXPECT_DOUBLE_EQ(model->edit(second).exposure, 0);
+        EXPECT_GT(model->edit(first).exposure, 0.2);
+        model->undoLastChange();
+        EXPECT_DOUBLE_EQ(model->edit(first).exposure, 0);
+        EXPECT_DOUBLE_EQ(model->edit(second).exposure, 0);
+    }
+
     TEST_F(EditorTest, ActionEnablementFollowsTheModel)
     {
         engine.luminanceByName["p01.jpg"] = 0.1; // dark: +1.0 EV suggested
@@ -214,6 +264,21 @@ namespace {
         check({ "picked", true, true, true, true });
         model->moveSelection(1);
         check({ "the bright photo", false, false, true, true });
+    }
+
+    TEST_F(EditorTest, AtTheNarrowestWidthTheActionsKeepTheirTitles)
+    {
+        openFolder(1);
+        for (AppLanguage language : allAppLanguages) {
+            SCOPED_TRACE(std::string(rawValue(language)));
+            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            showPane(QSize(300, 900));
+            EXPECT_LE(controls().width(), 300) << "the row clips; the panel does not grow";
+            for (LabelButton* button : controls().actionButtons()) {
+                SCOPED_TRACE(button->text().toStdString());
+                EXPECT_EQ(button->displayedTitle(), button->text());
+            }
+        }
     }
 
     TEST_F(EditorTest, TabsShowTheirContentAndThePresetTabHasNoActions)

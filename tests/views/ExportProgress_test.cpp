@@ -203,6 +203,21 @@ namespace {
         }
     }
 
+    TEST_F(ExportProgressTest, TheLongestRemainingTimesShowWhole)
+    {
+        start({}, endOf(5, 0, 1));
+        ExportProgressHUD* card = hud();
+        ASSERT_NE(card, nullptr);
+        for (const char* text : { "剩余约 1 小时 23 分", "About 59m 59s left", "剩余约 23 小时 59 分",
+                 "About 23h 59m left" }) {
+            SCOPED_TRACE(text);
+            card->etaLabel()->setText(QString::fromUtf8(text));
+            settleEvents();
+            EXPECT_EQ(card->etaLabel()->displayedText(), QString::fromUtf8(text));
+            EXPECT_GE(card->etaLabel()->width(), card->etaLabel()->sizeHint().width());
+        }
+    }
+
     TEST_F(ExportProgressTest, TheCardSamplesOnItsTickerAndWritesOnlyChanges)
     {
         start({ 1, 3 }, endOf(5, 0, 1));
