@@ -343,7 +343,9 @@ void CropAdjustmentSliders::confirm()
 {
     if (!m_model)
         return;
+    // Saves are written on another thread: wait for this one, so the message tells its result.
     m_model->saveNow();
+    m_model->flushPendingSave();
     setSaveMessage(localized(m_model->catalogErrorMessage() ? "保存失败" : "已保存"));
 }
 

@@ -346,7 +346,9 @@ void AppModel::flushPendingSave()
         m_saveTimer.cancel();
         saveNow();
     }
-    m_catalogWriter->flush();
+    // The result of a write the saving lane made is still on its way here: take it now.
+    if (const auto result = m_catalogWriter->flush())
+        finishCatalogSave(*result);
 }
 
 void AppModel::reportUnreadableCatalog(const std::string& keptAt)

@@ -37,6 +37,7 @@ struct CatalogWriter::State {
     uint64_t pendingGeneration = 0;
     uint64_t submitted = 0;
     bool writing = false;
+    std::optional<Result> lastResult;
     bool jobQueued = false;
     bool closed = false;
 
@@ -99,6 +100,7 @@ struct CatalogWriter::State {
         report = nullptr;
         whole.reset();
         lock.lock();
+        lastResult = result;
         writing = false;
         idle.notify_all();
     }
@@ -165,7 +167,7 @@ uint64_t CatalogWriter::submit(Change change)
     return State::afterAdding(m_state, lock);
 }
 
-void CatalogWriter::flush()
+std::optional<CatalogWriter::Result> CatalogWriter::flush()
 {
     State& state = *m_state;
     std::unique_lock lock(state.mutex);
@@ -175,7 +177,7 @@ void CatalogWriter::flush()
         else if (state.hasPending)
             state.writePending(lock);
         else
-            return;
+            return state.lastResult;
     }
 }
 

@@ -55,8 +55,10 @@ public:
     /// the change is empty. As submit(CatalogSnapshot) otherwise.
     uint64_t submit(Change change);
     /// Returns when every submitted snapshot is written: waits for the write under way and
-    /// writes a waiting snapshot on this thread.
-    void flush();
+    /// writes a waiting snapshot on this thread. Returns the newest write's result (none before
+    /// the first write), so a caller can act on it at once even where the completion of a write
+    /// made on another thread reaches it only later.
+    std::optional<Result> flush();
     /// flush(), then no more completions: a job that still runs later finds nothing to do.
     void close();
 

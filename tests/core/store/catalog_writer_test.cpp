@@ -123,6 +123,33 @@ namespace {
         EXPECT_EQ(held.results.back().generation, 4u);
     }
 
+    // A write made elsewhere reports on that thread; its result reaches the caller's thread only
+    // later, so flush() hands it over at once (a save message must tell this write's result).
+    TEST(CatalogWriter, FlushReturnsTheNewestResultAlsoOfAWriteMadeElsewhere)
+    {
+        test::TempDir dir;
+        // A file where the catalog's folder belongs: the first write fails.
+        files::writeFileAtomically(dir.file("taken"), "not a folder");
+        const std::string path = dir.file("taken/catalog.json");
+        HeldWriter held(path);
+        EXPECT_FALSE(held.writer.flush()) << "nothing written yet";
+        held.writer.submit(marked(1));
+        held.runJobElsewhere();
+        auto result = held.writer.flush();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->generation, 1u);
+        EXPECT_TRUE(result->error);
+
+        files::removeFile(dir.file("taken"));
+        files::createDirectories(dir.file("taken"));
+        held.writer.submit(marked(2));
+        held.runJobElsewhere();
+        result = held.writer.flush();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->generation, 2u);
+        EXPECT_FALSE(result->error);
+    }
+
     TEST(CatalogWriter, FlushWritesWhatWaitsOnTheCallingThreadAndLeavesTheJobNothing)
     {
         test::TempDir dir;
