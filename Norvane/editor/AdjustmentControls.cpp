@@ -5,7 +5,6 @@
 #include "ValueText.h"
 
 #include "Norvane/controls/AdjustmentRow.h"
-#include "Norvane/controls/Appearance.h"
 #include "Norvane/controls/DividerLine.h"
 #include "Norvane/controls/EditableValueField.h"
 #include "Norvane/controls/Fonts.h"
@@ -16,6 +15,7 @@
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/Theme.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/panels/PanelParts.h"
 #include "Norvane/panels/PresetPanel.h"
 
 #include "l10n/L10n.h"
@@ -163,22 +163,6 @@ namespace {
         bool m_expanded = false;
         double m_angle = 0;
     };
-
-    /// A thin indicator without arrows in the text colour, in place of the platform's bar.
-    void styleScrollBar(QScrollBar* bar)
-    {
-        const QColor handle = Theme::textTertiary();
-        bar->setStyleSheet(QStringLiteral(
-            "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-            "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px;"
-            " min-height: 24px; margin: 1px 1px 1px 1px; }"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                .arg(handle.red())
-                .arg(handle.green())
-                .arg(handle.blue())
-                .arg(handle.alpha()));
-    }
 
     struct TabSpec {
         const char* title;
@@ -380,9 +364,7 @@ void AdjustmentControls::buildPages()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
-    styleScrollBar(m_scroll->verticalScrollBar());
-    connect(&Appearance::instance(), &Appearance::schemeChanged, m_scroll,
-        [this] { styleScrollBar(m_scroll->verticalScrollBar()); });
+    panelparts::styleScrollBar(m_scroll->verticalScrollBar());
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
