@@ -14,9 +14,9 @@ struct AppAlert {
     std::string message;
 
     AppAlert() = default;
-    AppAlert(std::string title, std::string message)
-        : title(std::move(title))
-        , message(std::move(message))
+    AppAlert(std::string alertTitle, std::string alertMessage)
+        : title(std::move(alertTitle))
+        , message(std::move(alertMessage))
     {
     }
 

@@ -26,8 +26,8 @@ struct PresetPrompt {
     Mode mode;
 
     PresetPrompt() = default;
-    explicit PresetPrompt(Mode mode)
-        : mode(std::move(mode))
+    explicit PresetPrompt(Mode promptMode)
+        : mode(std::move(promptMode))
     {
     }
 

@@ -42,9 +42,12 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
     }
     int32_t end = length;
     while (end > start) {
+        // Back to the start of the last character, then read it forwards (the text is valid).
         int32_t previous = end;
+        U8_BACK_1(bytes, 0, previous);
+        int32_t at = previous;
         UChar32 c;
-        U8_PREV(bytes, 0, previous, c);
+        U8_NEXT(bytes, at, end, c);
         if (!u_isUWhiteSpace(c))
             break;
         end = previous;

@@ -173,13 +173,13 @@ AppInfoPanel::AppInfoPanel(
         connect(m_gear, &QAbstractButton::clicked, this, [this] {
             // The card and its expander go before the settings come, so neither is left
             // behind when the settings close.
-            QPointer<AppModel> model = m_model;
+            QPointer<AppModel> appModel = m_model;
             Flag qr = m_showPaymentQR;
             Flag info = m_showAppInfo;
             qr.set(false);
             info.set(false);
-            if (model)
-                model->setShowSettings(true);
+            if (appModel)
+                appModel->setShowSettings(true);
         });
         header->addWidget(m_gear, 0, Qt::AlignVCenter);
     }

@@ -146,10 +146,10 @@ QString CullingPageScanningState::detailText() const
 
 CullingPageScanningState::Lines CullingPageScanningState::lines() const
 {
-    const double detailWidth
+    const double detailShown
         = std::min<double>(CullingPageScanningState::detailWidth, std::max(1, width() - 20));
     const double titleHeight = Fonts::lineHeight(13);
-    const double detailHeight = wrappedHeight(detailText(), 11, FontWeight::regular, detailWidth);
+    const double detailHeight = wrappedHeight(detailText(), 11, FontWeight::regular, detailShown);
     const double total = CullingPageSpinner::side + spacing + titleHeight + spacing + detailHeight;
     const double centreX = width() / 2.0;
     double y = (height() - total) / 2.0;
@@ -159,7 +159,7 @@ CullingPageScanningState::Lines CullingPageScanningState::lines() const
     y += CullingPageSpinner::side + spacing;
     lines.title = QRectF(0, y, width(), titleHeight);
     y += titleHeight + spacing;
-    lines.detail = QRectF(centreX - detailWidth / 2, y, detailWidth, detailHeight);
+    lines.detail = QRectF(centreX - detailShown / 2, y, detailShown, detailHeight);
     return lines;
 }
 

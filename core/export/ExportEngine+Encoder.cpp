@@ -22,8 +22,8 @@ ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& reques
         static_cast<std::size_t>(3 * workers));
     return exportPhotos(
         requests, format, tier, maxConcurrent, control, progress, ExportEncoder().job(),
-        [](const ExportRequest& request, ExportFormat format) {
-            return ExportEncoder::memoryNeeded(request.source, format);
+        [](const ExportRequest& request, ExportFormat requestFormat) {
+            return ExportEncoder::memoryNeeded(request.source, requestFormat);
         },
         available);
 }

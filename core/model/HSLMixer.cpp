@@ -44,10 +44,10 @@ HSLMixer::HSLMixer()
 }
 
 HSLMixer::HSLMixer(
-    std::vector<double> hue, std::vector<double> saturation, std::vector<double> luminance)
-    : hue(normalized(std::move(hue)))
-    , saturation(normalized(std::move(saturation)))
-    , luminance(normalized(std::move(luminance)))
+    std::vector<double> hues, std::vector<double> saturations, std::vector<double> luminances)
+    : hue(normalized(std::move(hues)))
+    , saturation(normalized(std::move(saturations)))
+    , luminance(normalized(std::move(luminances)))
 {
 }
 

@@ -20,8 +20,8 @@ struct HSLMixer {
     std::vector<double> luminance;
 
     HSLMixer();
-    HSLMixer(std::vector<double> hue, std::vector<double> saturation = {},
-        std::vector<double> luminance = {});
+    HSLMixer(std::vector<double> hues, std::vector<double> saturations = {},
+        std::vector<double> luminances = {});
 
     /// Every value below 1e-4 in magnitude; NaN is not neutral.
     bool isNeutral() const;

@@ -56,13 +56,13 @@ namespace {
 
 } // namespace
 
-PhotoItem::PhotoItem(std::string_view path, int64_t fileSize, Date modifiedAt, int64_t pixelCount)
+PhotoItem::PhotoItem(std::string_view path, int64_t size, Date modified, int64_t pixels)
     : id(files::standardizedPath(path))
     , url(id)
     , name(files::lastPathComponent(path))
-    , fileSize(fileSize)
-    , modifiedAt(modifiedAt)
-    , pixelCount(pixelCount)
+    , fileSize(size)
+    , modifiedAt(modified)
+    , pixelCount(pixels)
 {
 }
 

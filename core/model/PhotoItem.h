@@ -22,7 +22,7 @@ struct PhotoItem {
     PhotoItem() = default;
     /// Standardizes the path (absolute, lexically normalised, symlinks not resolved) for id and
     /// url.
-    PhotoItem(std::string_view path, int64_t fileSize, Date modifiedAt, int64_t pixelCount);
+    PhotoItem(std::string_view path, int64_t size, Date modified, int64_t pixels);
 
     /// name without its last extension ("Photo.JPEG" → "Photo"); unchanged when it has none.
     std::string nameWithoutExtension() const;

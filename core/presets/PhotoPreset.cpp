@@ -9,11 +9,11 @@
 
 namespace norvane {
 
-PhotoPreset::PhotoPreset(Uuid id, std::string name, PhotoEdit edit, Date createdAt)
-    : id(id)
-    , name(std::move(name))
-    , edit(std::move(edit))
-    , createdAt(createdAt)
+PhotoPreset::PhotoPreset(Uuid presetId, std::string presetName, PhotoEdit presetEdit, Date created)
+    : id(presetId)
+    , name(std::move(presetName))
+    , edit(std::move(presetEdit))
+    , createdAt(created)
 {
 }
 

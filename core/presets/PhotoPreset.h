@@ -20,7 +20,7 @@ struct PhotoPreset {
     Date createdAt;
 
     PhotoPreset() = default;
-    PhotoPreset(Uuid id, std::string name, PhotoEdit edit, Date createdAt);
+    PhotoPreset(Uuid presetId, std::string presetName, PhotoEdit presetEdit, Date created);
 
     bool operator==(const PhotoPreset&) const = default;
 

@@ -8,10 +8,11 @@
 
 namespace norvane {
 
-PresetFolder::PresetFolder(Uuid id, std::string name, std::vector<PhotoPreset> presets)
-    : id(id)
-    , name(std::move(name))
-    , presets(std::move(presets))
+PresetFolder::PresetFolder(
+    Uuid folderId, std::string folderName, std::vector<PhotoPreset> folderPresets)
+    : id(folderId)
+    , name(std::move(folderName))
+    , presets(std::move(folderPresets))
 {
 }
 

@@ -17,7 +17,7 @@ struct PresetFolder {
     std::vector<PhotoPreset> presets;
 
     PresetFolder() = default;
-    PresetFolder(Uuid id, std::string name, std::vector<PhotoPreset> presets);
+    PresetFolder(Uuid folderId, std::string folderName, std::vector<PhotoPreset> folderPresets);
 
     bool operator==(const PresetFolder&) const = default;
 

@@ -7,8 +7,8 @@
 
 namespace norvane {
 
-PresetLibrary::PresetLibrary(std::vector<PresetFolder> folders)
-    : folders(std::move(folders))
+PresetLibrary::PresetLibrary(std::vector<PresetFolder> presetFolders)
+    : folders(std::move(presetFolders))
 {
 }
 

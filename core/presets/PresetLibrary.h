@@ -12,7 +12,7 @@ struct PresetLibrary {
     std::vector<PresetFolder> folders;
 
     PresetLibrary() = default;
-    explicit PresetLibrary(std::vector<PresetFolder> folders);
+    explicit PresetLibrary(std::vector<PresetFolder> presetFolders);
 
     bool operator==(const PresetLibrary&) const = default;
 

@@ -4,11 +4,11 @@
 
 namespace norvane {
 
-XMPPreset::XMPPreset(
-    std::optional<std::string> name, std::optional<std::string> group, const PhotoEdit& edit)
-    : name(std::move(name))
-    , group(std::move(group))
-    , edit(edit.presetSnapshot())
+XMPPreset::XMPPreset(std::optional<std::string> presetName, std::optional<std::string> presetGroup,
+    const PhotoEdit& presetEdit)
+    : name(std::move(presetName))
+    , group(std::move(presetGroup))
+    , edit(presetEdit.presetSnapshot())
 {
 }
 

@@ -16,8 +16,8 @@ struct XMPPreset {
 
     XMPPreset() = default;
     /// Stores edit.presetSnapshot(): crop and status never come from another program.
-    XMPPreset(
-        std::optional<std::string> name, std::optional<std::string> group, const PhotoEdit& edit);
+    XMPPreset(std::optional<std::string> presetName, std::optional<std::string> presetGroup,
+        const PhotoEdit& presetEdit);
 
     bool operator==(const XMPPreset&) const = default;
 };

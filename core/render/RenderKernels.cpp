@@ -816,7 +816,7 @@ namespace {
         const uint8_t* encode = encodeTable;
         const auto shade
             = [window, rowStep, encode](float px, float py, float scale, uint8_t* out) {
-                  const uint8_t* encodeTable = encode;
+                  const uint8_t* table = encode;
                   const int ix = static_cast<int>(px);
                   const int iy = static_cast<int>(py);
                   const float wx = px - static_cast<float>(ix);
@@ -828,8 +828,8 @@ namespace {
                   v = v < 0.0f ? Float4 {} : v;
                   v = v > encodeSteps ? Float4 {} + encodeSteps : v;
                   const Int4 index = __builtin_convertvector(v, Int4);
-                  const uint32_t word = encodeTable[index[0]] | encodeTable[index[1]] << 8
-                      | encodeTable[index[2]] << 16 | opaqueBlack;
+                  const uint32_t word = table[index[0]] | table[index[1]] << 8
+                      | table[index[2]] << 16 | opaqueBlack;
                   std::memcpy(out, &word, 4);
               };
         const TouchTest touches(job, t);

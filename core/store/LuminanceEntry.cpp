@@ -4,11 +4,11 @@
 
 namespace norvane {
 
-bool LuminanceEntry::matches(int64_t fileSize, Date modifiedAt) const
+bool LuminanceEntry::matches(int64_t size, Date modified) const
 {
-    return this->fileSize == fileSize
-        && std::abs(this->modifiedAt.timeIntervalSinceReferenceDate
-               - modifiedAt.timeIntervalSinceReferenceDate)
+    return fileSize == size
+        && std::abs(
+               modifiedAt.timeIntervalSinceReferenceDate - modified.timeIntervalSinceReferenceDate)
         < 1.0;
 }
 

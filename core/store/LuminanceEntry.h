@@ -15,7 +15,7 @@ struct LuminanceEntry {
 
     /// The same size exactly and modification dates strictly less than one second apart (file
     /// systems and copies round modification times differently).
-    bool matches(int64_t fileSize, Date modifiedAt) const;
+    bool matches(int64_t size, Date modified) const;
 
     bool operator==(const LuminanceEntry&) const = default;
 };

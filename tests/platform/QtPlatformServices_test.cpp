@@ -169,8 +169,8 @@ namespace {
             dialog->selectFile(QStringLiteral("\"a.xmp\" \"b.xmp\""));
             static_cast<QDialog*>(dialog)->accept();
         });
-        const std::vector<std::string> opened = services.chooseFilesToOpen(options);
-        EXPECT_EQ(opened.size(), 2u);
+        const std::vector<std::string> chosen = services.chooseFilesToOpen(options);
+        EXPECT_EQ(chosen.size(), 2u);
 
         ConfirmationOptions question { "删除预设文件夹？", "将删除「A」。", "删除", "取消" };
         for (const auto& [button, answer] :

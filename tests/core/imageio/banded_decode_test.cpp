@@ -41,9 +41,10 @@ namespace {
         while (c.next_scanline < c.image_height) {
             const int y = int(c.next_scanline);
             for (int x = 0; x < width; ++x) {
-                row[size_t(x) * 3] = (unsigned char)(128 + 100 * std::sin(x * 0.7 + y * 0.05));
-                row[size_t(x) * 3 + 1] = (unsigned char)(128 + 100 * std::sin(y * 0.9));
-                row[size_t(x) * 3 + 2] = (unsigned char)((x ^ y) & 255);
+                row[size_t(x) * 3]
+                    = static_cast<unsigned char>(128 + 100 * std::sin(x * 0.7 + y * 0.05));
+                row[size_t(x) * 3 + 1] = static_cast<unsigned char>(128 + 100 * std::sin(y * 0.9));
+                row[size_t(x) * 3 + 2] = static_cast<unsigned char>((x ^ y) & 255);
             }
             JSAMPROW r = row.data();
             jpeg_write_scanlines(&c, &r, 1);
@@ -69,7 +70,8 @@ namespace {
     std::string withBrokenRestartMarker(std::string bytes)
     {
         for (size_t i = bytes.size() / 2; i + 1 < bytes.size(); ++i)
-            if ((unsigned char)bytes[i] == 0xFF && ((unsigned char)bytes[i + 1] & 0xF8) == 0xD0) {
+            if (static_cast<unsigned char>(bytes[i]) == 0xFF
+                && (static_cast<unsigned char>(bytes[i + 1]) & 0xF8) == 0xD0) {
                 bytes[i] = 0x12;
                 bytes[i + 1] = 0x00;
                 break;

@@ -35,7 +35,7 @@ namespace {
             SizeCase { "negativeRequestClampedTo16", 1000, 500, -5, 16, 8 },
             SizeCase { "smallPictureNotEnlarged", 100, 50, 360, 100, 50 },
             SizeCase { "exactSize", 360, 240, 360, 360, 240 }),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
     class DownsampleOrientation : public ::testing::TestWithParam<int> { };
 
