@@ -174,11 +174,11 @@ HSLGradientSlider::HSLGradientSlider(ValueBinding value, std::vector<QColor> gra
     , m_gradientColors(std::move(gradientColors))
     , m_onEditingChanged(std::move(onEditingChanged))
     , m_onRightClickReset(std::move(onRightClickReset))
+    , m_pressLoss(
+          this, [this] { return m_isDragging; }, [this] { endDrag(); })
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sliderHeight);
-    // A move without the button during a drag means the release went elsewhere.
-    setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(viewtext::t("HSL 滑块"));
     RightClickCatcher::install(this, [this] {
@@ -262,10 +262,6 @@ void HSLGradientSlider::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        endDrag();
-        return;
-    }
     setValue(event->position().x(), std::max<double>(width(), 1.0), thumbSize);
 }
 
@@ -273,28 +269,6 @@ void HSLGradientSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         endDrag();
-}
-
-void HSLGradientSlider::hideEvent(QHideEvent* event)
-{
-    endDrag();
-    QWidget::hideEvent(event);
-}
-
-void HSLGradientSlider::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        endDrag();
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        endDrag();
-    QWidget::changeEvent(event);
-}
-
-bool HSLGradientSlider::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
-        endDrag();
-    return QWidget::event(event);
 }
 
 void HSLGradientSlider::paintEvent(QPaintEvent*)
