@@ -7,7 +7,6 @@
 
 #include "l10n/L10n.h"
 
-#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -32,12 +31,11 @@ HoldToCompareButton::HoldToCompareButton(
     , m_isPressing(isPressing)
     , m_onPressChanged(std::move(onPressChanged))
     , m_title(QString::fromStdString(L10n::t("原图")))
+    , m_pressLoss(
+          this, [this] { return m_localPressing; }, [this] { release(); })
 {
     setToolTip(QString::fromStdString(L10n::t("按住查看原图，松开查看调整后的效果")));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // Moves without the button reach it too: one of those during a press means the release
-    // went elsewhere.
-    setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -90,10 +88,9 @@ void HoldToCompareButton::mousePressEvent(QMouseEvent* event)
     press();
 }
 
-void HoldToCompareButton::mouseMoveEvent(QMouseEvent* event)
+void HoldToCompareButton::mouseMoveEvent(QMouseEvent*)
 {
-    if (m_localPressing && !(event->buttons() & Qt::LeftButton))
-        release(); // the release went elsewhere
+    // Taken, so that the preview under the button neither pans nor hovers with it.
 }
 
 void HoldToCompareButton::mouseReleaseEvent(QMouseEvent* event)
@@ -103,28 +100,6 @@ void HoldToCompareButton::mouseReleaseEvent(QMouseEvent* event)
         release();
     else
         event->ignore();
-}
-
-void HoldToCompareButton::hideEvent(QHideEvent* event)
-{
-    release();
-    QWidget::hideEvent(event);
-}
-
-void HoldToCompareButton::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        release();
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        release();
-    QWidget::changeEvent(event);
-}
-
-bool HoldToCompareButton::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
-        release();
-    return QWidget::event(event);
 }
 
 void HoldToCompareButton::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PressLossWatcher.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -33,9 +35,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void press();
@@ -45,6 +44,7 @@ private:
     std::function<void(bool)> m_onPressChanged;
     bool m_localPressing = false;
     QString m_title;
+    PressLossWatcher m_pressLoss;
 };
 
 } // namespace norvane

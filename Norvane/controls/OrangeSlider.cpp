@@ -9,7 +9,6 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <QEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -114,6 +113,8 @@ OrangeSlider::OrangeSlider(ValueBinding value, double lower, double upper,
     , m_compact(compact)
     , m_onEditingChanged(std::move(onEditingChanged))
     , m_onRightClickReset(std::move(onRightClickReset))
+    , m_pressLoss(
+          this, [this] { return m_isDragging; }, [this] { endDrag(); })
 {
     static const bool accessibleRegistered = [] {
         QAccessible::installFactory(accessibleFactory);
@@ -123,9 +124,6 @@ OrangeSlider::OrangeSlider(ValueBinding value, double lower, double upper,
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(metrics(compact).height));
-    // Moves without the button reach it too: one of those during a press means the release
-    // went elsewhere.
-    setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString::fromStdString(L10n::t("滑块")));
     RightClickCatcher::install(this, [this] {
@@ -232,10 +230,6 @@ void OrangeSlider::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        endDrag(); // the release went elsewhere
-        return;
-    }
     writeAt(event->position().x());
 }
 
@@ -243,28 +237,6 @@ void OrangeSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         endDrag();
-}
-
-void OrangeSlider::hideEvent(QHideEvent* event)
-{
-    endDrag();
-    QWidget::hideEvent(event);
-}
-
-void OrangeSlider::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        endDrag();
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        endDrag();
-    QWidget::changeEvent(event);
-}
-
-bool OrangeSlider::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
-        endDrag();
-    return QWidget::event(event);
 }
 
 void OrangeSlider::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PressLossWatcher.h"
+
 #include "Norvane/model/ValueBinding.h"
 
 #include <QWidget>
@@ -83,9 +85,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void writeAt(double x);
@@ -101,6 +100,7 @@ private:
     std::function<void(bool)> m_onEditingChanged;
     std::function<void()> m_onRightClickReset;
     bool m_isDragging = false;
+    PressLossWatcher m_pressLoss;
 };
 
 } // namespace norvane

@@ -29,6 +29,8 @@ PaneResizeHandle::PaneResizeHandle(Orientation orientation, ValueBinding size, d
     , m_lower(lower)
     , m_upper(upper)
     , m_grows(growsOnPositiveDelta)
+    , m_pressLoss(
+          this, [this] { return m_dragStart.has_value(); }, [this] { m_dragStart.reset(); })
 {
     if (orientation == Orientation::horizontal) {
         setFixedHeight(stripSize);
@@ -40,9 +42,6 @@ PaneResizeHandle::PaneResizeHandle(Orientation orientation, ValueBinding size, d
         setCursor(Qt::SizeHorCursor);
     }
     setHelp(help);
-    // Moves without the button reach it too: one of those during a press means the release
-    // went elsewhere.
-    setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -114,10 +113,6 @@ void PaneResizeHandle::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        m_dragStart.reset(); // the release went elsewhere
-        return;
-    }
     dragTo(event->globalPosition());
 }
 
@@ -129,16 +124,8 @@ void PaneResizeHandle::mouseReleaseEvent(QMouseEvent* event)
 
 void PaneResizeHandle::hideEvent(QHideEvent* event)
 {
-    m_dragStart.reset();
     setHovering(false);
     QWidget::hideEvent(event);
-}
-
-bool PaneResizeHandle::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
-        m_dragStart.reset();
-    return QWidget::event(event);
 }
 
 void PaneResizeHandle::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PressLossWatcher.h"
+
 #include "Norvane/model/ValueBinding.h"
 
 #include <QWidget>
@@ -13,7 +15,8 @@ namespace norvane {
 /// clamp(start + travel) on every change, where start is the bound size clamped to the range at
 /// the first change, and travel the pointer's movement across the line since the press (negated
 /// when a positive movement shrinks the pane); overshoot is not carried along. The travel is
-/// taken in screen coordinates, since the handle moves with the pane it resizes. Main thread.
+/// taken in screen coordinates, since the handle moves with the pane it resizes. A drag that
+/// loses its mouse (see PressLossWatcher) ends without writing. Main thread.
 class PaneResizeHandle : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +51,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void dragTo(QPointF globalPos);
@@ -62,6 +64,7 @@ private:
     std::optional<double> m_dragStart;
     QPointF m_pressGlobal;
     bool m_isHovering = false;
+    PressLossWatcher m_pressLoss;
 };
 
 } // namespace norvane

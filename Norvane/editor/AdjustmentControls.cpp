@@ -17,8 +17,8 @@
 #include "Norvane/model/AppModel.h"
 #include "Norvane/panels/PanelParts.h"
 #include "Norvane/panels/PresetPanel.h"
+#include "Norvane/window/ViewText.h"
 
-#include "l10n/L10n.h"
 #include "model/DarkThreshold.h"
 
 #include <QAbstractButton>
@@ -37,8 +37,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     constexpr double unitThreshold = 0.0001;
 
@@ -94,7 +92,7 @@ namespace {
             : QAbstractButton(parent)
         {
             setFocusPolicy(Qt::NoFocus);
-            setToolTip(localized("按颜色分别调整色相、饱和度和明亮度"));
+            setToolTip(viewtext::t("按颜色分别调整色相、饱和度和明亮度"));
             setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             setFixedHeight(static_cast<int>(std::ceil(2 * paddingY + Fonts::lineHeight(11))));
             connect(this, &QAbstractButton::clicked, this, [action] { action(); });
@@ -141,7 +139,7 @@ namespace {
             Icons::paint(painter, chevron, QStringLiteral("chevron.right"), 9, Theme::textSecondary());
             painter.restore();
 
-            const QString title = localized("HSL 混色器");
+            const QString title = viewtext::t("HSL 混色器");
             const double titleX = chevron.right() + 6;
             const double line = Fonts::lineHeight(11);
             painter.setPen(Theme::textSecondary());
@@ -149,7 +147,7 @@ namespace {
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title, 11,
                 FontWeight::semibold);
 
-            const QString state = localized(m_expanded ? "收起" : "展开");
+            const QString state = viewtext::t(m_expanded ? "收起" : "展开");
             const double stateWidth = Fonts::textWidth(state, 10, FontWeight::regular);
             painter.setPen(Theme::textTertiary());
             Fonts::drawText(painter,
@@ -229,7 +227,7 @@ const std::array<AdjustmentRowSpec, 8>& adjustmentRowSpecs()
 
 std::optional<double> AdjustmentControls::parseNumber(const QString& text)
 {
-    return valuetext::parseNumber(text, { localized("暖"), localized("冷") });
+    return valuetext::parseNumber(text, { viewtext::t("暖"), viewtext::t("冷") });
 }
 
 QString AdjustmentControls::valueText(const AdjustmentRowSpec& spec, double value)
@@ -242,9 +240,9 @@ QString AdjustmentControls::unitText(const AdjustmentRowSpec& spec, double value
     if (*spec.negativeUnit == '\0')
         return QString::fromUtf8(spec.positiveUnit);
     if (value > unitThreshold)
-        return localized(spec.positiveUnit);
+        return viewtext::t(spec.positiveUnit);
     if (value < -unitThreshold)
-        return localized(spec.negativeUnit);
+        return viewtext::t(spec.negativeUnit);
     return QString();
 }
 
@@ -293,9 +291,9 @@ void AdjustmentControls::buildTabs()
     bar->setSpacing(4);
     for (std::size_t i = 0; i < allAdjustmentCategories.size(); ++i) {
         const AdjustmentCategory category = allAdjustmentCategories[i];
-        m_tabs[i] = new CategoryTabButton(localized(tabSpecs[i].title),
-            QString::fromUtf8(tabSpecs[i].icon), [this, category] { setCategory(category); },
-            this);
+        m_tabs[i] = new CategoryTabButton(
+            viewtext::t(tabSpecs[i].title), QString::fromUtf8(tabSpecs[i].icon),
+            [this, category] { setCategory(category); }, this);
         bar->addWidget(m_tabs[i], 1);
     }
     static_cast<QVBoxLayout*>(layout())->addLayout(bar);
@@ -339,14 +337,14 @@ void AdjustmentControls::buildActions()
     } };
     for (std::size_t i = 0; i < specs.size(); ++i) {
         auto action = specs[i].action;
-        m_actions[i] = new MiniActionButton(localized(specs[i].title),
-            QString::fromUtf8(specs[i].icon), false,
+        m_actions[i] = new MiniActionButton(
+            viewtext::t(specs[i].title), QString::fromUtf8(specs[i].icon), false,
             [this, action] {
                 if (m_model)
                     action(*m_model);
             },
             buttons);
-        m_actions[i]->setToolTip(localized(specs[i].help));
+        m_actions[i]->setToolTip(viewtext::t(specs[i].help));
         m_actions[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         row->addWidget(m_actions[i], 0, Qt::AlignVCenter);
     }
@@ -384,13 +382,13 @@ void AdjustmentControls::buildPages()
     const auto& specs = adjustmentRowSpecs();
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const AdjustmentRowSpec& spec = specs[i];
-        m_rows[i] = new AdjustmentRow(localized(spec.title),
+        m_rows[i] = new AdjustmentRow(viewtext::t(spec.title),
             ValueBinding([] { return 0.0; }, [](double) {}), spec.lower, spec.upper, spec.step,
-            QString(), QString(), spec.fieldWidth, true, true, {}, DragUndoGroup::handler(weak),
-            {}, m_pages[static_cast<std::size_t>(spec.category)]);
+            QString(), QString(), spec.fieldWidth, true, true, {}, DragUndoGroup::handler(weak), {},
+            m_pages[static_cast<std::size_t>(spec.category)]);
         if (*spec.negativeUnit != '\0') {
             m_rows[i]->field()->reserveUnitSpace(
-                { localized(spec.positiveUnit), localized(spec.negativeUnit) });
+                { viewtext::t(spec.positiveUnit), viewtext::t(spec.negativeUnit) });
         }
         m_pages[static_cast<std::size_t>(spec.category)]->layout()->addWidget(m_rows[i]);
     }

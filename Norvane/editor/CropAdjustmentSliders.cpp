@@ -12,9 +12,8 @@
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
 #include "Norvane/window/SymbolView.h"
+#include "Norvane/window/ViewText.h"
 #include "Norvane/window/WrappingLabel.h"
-
-#include "l10n/L10n.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -26,8 +25,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     struct CropRowSpec {
         const char* title;
@@ -132,7 +129,8 @@ CropAdjustmentSliders::CropAdjustmentSliders(
     for (std::size_t i = 0; i < rowSpecs.size(); ++i) {
         const CropRowSpec& spec = rowSpecs[i];
         const EditField field = spec.field;
-        m_rows[i] = new AdjustmentRow(localized(spec.title),
+        m_rows[i] = new AdjustmentRow(
+            viewtext::t(spec.title),
             ValueBinding([this, field] { return cropValue(shownCrop(), field); },
                 [this, field](double v) { setValue(field, v); }),
             spec.lower, spec.upper, spec.step, QString(), QString::fromUtf8(spec.unit),
@@ -156,8 +154,8 @@ CropAdjustmentSliders::CropAdjustmentSliders(
 
     column->addSpacing(3);
     m_help = new WrappingLabel(
-        localized("旋转、缩放和透视会自动放大对齐四周；先放大照片，可在预览里直接拖动图片调整上下左右取景；"
-                  "空白部分会被自动裁掉。右键滑块可恢复默认位置。"),
+        viewtext::t("旋转、缩放和透视会自动放大对齐四周；先放大照片，可在预览里直接拖动图片调整"
+                    "上下左右取景；空白部分会被自动裁掉。右键滑块可恢复默认位置。"),
         10, FontWeight::regular, ThemeRole::textTertiary, this);
     column->addWidget(m_help);
 
@@ -180,8 +178,8 @@ CropAdjustmentSliders::CropAdjustmentSliders(
     actions->addStretch(1);
     m_confirm = new ConfirmButton(this);
     m_confirm->setIcon(QStringLiteral("checkmark"));
-    m_confirm->setTitle(localized("确定"));
-    m_confirm->setToolTip(localized("保存当前裁切"));
+    m_confirm->setTitle(viewtext::t("确定"));
+    m_confirm->setToolTip(viewtext::t("保存当前裁切"));
     m_confirm->setAction([this] { confirm(); });
     actions->addWidget(m_confirm, 0, Qt::AlignVCenter);
     column->addLayout(actions);
@@ -346,7 +344,7 @@ void CropAdjustmentSliders::confirm()
     // Saves are written on another thread: wait for this one, so the message tells its result.
     m_model->saveNow();
     m_model->flushPendingSave();
-    setSaveMessage(localized(m_model->catalogErrorMessage() ? "保存失败" : "已保存"));
+    setSaveMessage(viewtext::t(m_model->catalogErrorMessage() ? "保存失败" : "已保存"));
 }
 
 void CropAdjustmentSliders::setSaveMessage(const QString& message)

@@ -15,6 +15,7 @@
 #include "Norvane/model/SettingsKeys.h"
 #include "Norvane/window/Spinner.h"
 #include "Norvane/window/SymbolView.h"
+#include "Norvane/window/ViewText.h"
 #include "Norvane/window/WrappingLabel.h"
 
 #include "l10n/L10n.h"
@@ -30,8 +31,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     struct StatusSpec {
         const char* title;
@@ -73,7 +72,7 @@ EditorHeader::EditorHeader(AppModel* model, QWidget* parent)
     m_name = new ThemedLabel(QString(), 14, FontWeight::semibold, ThemeRole::textPrimary, this);
     m_name->setElideMode(Qt::ElideMiddle);
     title->addWidget(m_name, 0, Qt::AlignVCenter);
-    m_adjusted = new EditorBadge(localized("已调整"), 10, FontWeight::medium, this);
+    m_adjusted = new EditorBadge(viewtext::t("已调整"), 10, FontWeight::medium, this);
     title->addWidget(m_adjusted, 0, Qt::AlignVCenter);
     title->addStretch(1);
     column->addLayout(title);
@@ -82,10 +81,11 @@ EditorHeader::EditorHeader(AppModel* model, QWidget* parent)
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(8);
     m_size = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textTertiary, this);
-    m_dark = new ThemedLabel(localized("偏暗"), 10.5, FontWeight::regular, ThemeRole::accent, this);
+    m_dark
+        = new ThemedLabel(viewtext::t("偏暗"), 10.5, FontWeight::regular, ThemeRole::accent, this);
     m_selection = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::accent, this);
     auto* nonDestructive = new ThemedLabel(
-        localized("非破坏性编辑"), 10.5, FontWeight::regular, ThemeRole::textTertiary, this);
+        viewtext::t("非破坏性编辑"), 10.5, FontWeight::regular, ThemeRole::textTertiary, this);
     for (QWidget* part : std::initializer_list<QWidget*> { m_size, m_dark, m_selection, nonDestructive })
         info->addWidget(part);
     info->addStretch(1);
@@ -98,8 +98,9 @@ EditorHeader::EditorHeader(AppModel* model, QWidget* parent)
     for (std::size_t i = 0; i < statusSpecs.size(); ++i) {
         const StatusSpec& spec = statusSpecs[i];
         const PhotoStatus status = spec.status;
-        m_status[i] = new StatusButton(localized(spec.title), QString::fromUtf8(spec.icon),
-            spec.color, false, QString::fromUtf8(spec.shortcut),
+        m_status[i] = new StatusButton(
+            viewtext::t(spec.title), QString::fromUtf8(spec.icon), spec.color, false,
+            QString::fromUtf8(spec.shortcut),
             [this, status] {
                 if (m_model)
                     m_model->setStatus(status);
@@ -137,8 +138,7 @@ void EditorHeader::refreshFromModel()
     const int64_t selected = m_model->selectedCount();
     m_selection->setVisible(selected > 1);
     if (selected > 1)
-        m_selection->setText(QString::fromStdString(
-            L10n::format("选中 %@ 张", { std::to_string(selected) })));
+        m_selection->setText(viewtext::format("选中 %@ 张", { std::to_string(selected) }));
     const std::optional<PhotoStatus> common = m_model->selectedCommonStatus();
     for (std::size_t i = 0; i < statusSpecs.size(); ++i)
         m_status[i]->setActive(common == statusSpecs[i].status);
@@ -168,7 +168,7 @@ EditorContent::EditorContent(
                 layoutContent();
             }),
         EditorLayout::minimumPanelHeight, EditorLayout::minimumPanelHeight, false,
-        localized("拖动调整预览与底部面板高度"), this);
+        viewtext::t("拖动调整预览与底部面板高度"), this);
 
     m_bottomPanel = new QWidget(this);
     m_controls = new AdjustmentControls(model, photo.id, m_bottomPanel);
@@ -194,7 +194,7 @@ EditorContent::EditorContent(
                 layoutBottomPanel();
             }),
         EditorLayout::minimumControlsWidth, EditorLayout::minimumControlsWidth, true,
-        localized("拖动调整参数区与照片信息宽度"), m_bottomPanel);
+        viewtext::t("拖动调整参数区与照片信息宽度"), m_bottomPanel);
     m_info = new PhotoInfoPanel(model, m_bottomPanel);
 
     m_storeTimer.setSingleShot(true);
@@ -378,10 +378,10 @@ EditorPane::EditorPane(AppModel* model, QWidget* parent, UserDefaults* defaults)
     scanning->setSpacing(12);
     scanning->addWidget(
         new Spinner(Spinner::Size::small, ThemeRole::accent, m_scanningLines), 0, Qt::AlignHCenter);
-    auto* reading = new ThemedLabel(localized("正在读取文件夹…"), 14, FontWeight::medium,
+    auto* reading = new ThemedLabel(viewtext::t("正在读取文件夹…"), 14, FontWeight::medium,
         ThemeRole::textSecondary, m_scanningLines);
     scanning->addWidget(reading, 0, Qt::AlignHCenter);
-    auto* soon = new ThemedLabel(localized("选片列表准备好后，这里会自动打开第一张"), 12,
+    auto* soon = new ThemedLabel(viewtext::t("选片列表准备好后，这里会自动打开第一张"), 12,
         FontWeight::regular, ThemeRole::textTertiary, m_scanningLines);
     scanning->addWidget(soon, 0, Qt::AlignHCenter);
     outer->addWidget(m_scanningLines);
@@ -393,11 +393,11 @@ EditorPane::EditorPane(AppModel* model, QWidget* parent, UserDefaults* defaults)
     idle->addWidget(new SymbolView(QStringLiteral("photo"), 42, ThemeRole::textTertiary, 0,
                         m_idleLines),
         0, Qt::AlignHCenter);
-    idle->addWidget(new ThemedLabel(localized("选择一张照片开始调整"), 14, FontWeight::medium,
+    idle->addWidget(new ThemedLabel(viewtext::t("选择一张照片开始调整"), 14, FontWeight::medium,
                         ThemeRole::textSecondary, m_idleLines),
         0, Qt::AlignHCenter);
     auto* hint = new WrappingLabel(
-        localized("在左侧点选照片；Ctrl+点击可多选，Ctrl+A 选中当前筛选下全部照片。"), 12,
+        viewtext::t("在左侧点选照片；Ctrl+点击可多选，Ctrl+A 选中当前筛选下全部照片。"), 12,
         FontWeight::regular, ThemeRole::textTertiary, m_idleLines);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setMaximumTextWidth(320);

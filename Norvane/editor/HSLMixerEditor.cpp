@@ -12,8 +12,8 @@
 #include "Norvane/controls/Theme.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/window/ViewText.h"
 
-#include "l10n/L10n.h"
 #include "model/HSLMixer.h"
 
 #include <QAbstractButton>
@@ -31,8 +31,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     QColor hsb(double hue, double saturation, double brightness)
     {
@@ -176,13 +174,13 @@ HSLGradientSlider::HSLGradientSlider(ValueBinding value, std::vector<QColor> gra
     , m_gradientColors(std::move(gradientColors))
     , m_onEditingChanged(std::move(onEditingChanged))
     , m_onRightClickReset(std::move(onRightClickReset))
+    , m_pressLoss(
+          this, [this] { return m_isDragging; }, [this] { endDrag(); })
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sliderHeight);
-    // A move without the button during a drag means the release went elsewhere.
-    setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(localized("HSL 滑块"));
+    setAccessibleName(viewtext::t("HSL 滑块"));
     RightClickCatcher::install(this, [this] {
         if (auto reset = m_onRightClickReset)
             reset();
@@ -264,10 +262,6 @@ void HSLGradientSlider::mouseMoveEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (!(event->buttons() & Qt::LeftButton)) {
-        endDrag();
-        return;
-    }
     setValue(event->position().x(), std::max<double>(width(), 1.0), thumbSize);
 }
 
@@ -275,28 +269,6 @@ void HSLGradientSlider::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         endDrag();
-}
-
-void HSLGradientSlider::hideEvent(QHideEvent* event)
-{
-    endDrag();
-    QWidget::hideEvent(event);
-}
-
-void HSLGradientSlider::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        endDrag();
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        endDrag();
-    QWidget::changeEvent(event);
-}
-
-bool HSLGradientSlider::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
-        endDrag();
-    return QWidget::event(event);
 }
 
 void HSLGradientSlider::paintEvent(QPaintEvent*)
@@ -442,7 +414,8 @@ HSLMixerEditor::HSLMixerEditor(AppModel* model, const std::string& photoID, QWid
     const std::array<const char*, 3> titles { "色相", "饱和度", "明亮度" };
     for (std::size_t i = 0; i < allHSLTabs.size(); ++i) {
         const HSLTab tab = allHSLTabs[i];
-        auto* button = new HSLTabButton(localized(titles[i]), [this, tab] { setTab(tab); }, this);
+        auto* button = new HSLTabButton(
+            viewtext::t(titles[i]), [this, tab] { setTab(tab); }, this);
         button->setChosen(tab == m_tab);
         m_tabButtons[i] = button;
         tabs->addWidget(button, 0, Qt::AlignVCenter);
@@ -462,8 +435,8 @@ HSLMixerEditor::HSLMixerEditor(AppModel* model, const std::string& photoID, QWid
 
 std::array<QString, 8> HSLMixerEditor::colorNames()
 {
-    return { localized("红"), localized("橙"), localized("黄"), localized("绿"), localized("浅绿"),
-        localized("蓝"), localized("紫"), localized("洋红") };
+    return { viewtext::t("红"), viewtext::t("橙"), viewtext::t("黄"), viewtext::t("绿"),
+        viewtext::t("浅绿"), viewtext::t("蓝"), viewtext::t("紫"), viewtext::t("洋红") };
 }
 
 QWidget* HSLMixerEditor::tabButton(HSLTab tab) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Norvane/controls/PressLossWatcher.h"
 #include "Norvane/model/HSLBandComponent.h"
 #include "Norvane/model/ValueBinding.h"
 
@@ -85,9 +86,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void beginDrag();
@@ -98,6 +96,7 @@ private:
     std::function<void(bool)> m_onEditingChanged;
     std::function<void()> m_onRightClickReset;
     bool m_isDragging = false;
+    PressLossWatcher m_pressLoss;
 };
 
 /// One band of the mixer: its name, its gradient slider and its typed value. Main thread.

@@ -7,6 +7,7 @@
 #include "Norvane/model/AppModel.h"
 #include "Norvane/window/Spinner.h"
 #include "Norvane/window/SymbolView.h"
+#include "Norvane/window/ViewText.h"
 #include "Norvane/window/WrappingLabel.h"
 
 #include "l10n/L10n.h"
@@ -22,8 +23,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     QString text(const std::optional<std::string>& value)
     {
@@ -114,7 +113,7 @@ PhotoInfoPanel::PhotoInfoPanel(AppModel* model, QWidget* parent)
     header->setSpacing(7);
     header->addWidget(new SymbolView(QStringLiteral("camera"), 11, ThemeRole::accent, 0, this));
     auto* title = new ThemedLabel(
-        localized("照片信息"), 11, FontWeight::semibold, ThemeRole::textSecondary, this);
+        viewtext::t("照片信息"), 11, FontWeight::semibold, ThemeRole::textSecondary, this);
     header->addWidget(title);
     header->addStretch(1);
     header->addSpacing(6);
@@ -165,8 +164,8 @@ PhotoInfoPanel::PhotoInfoPanel(AppModel* model, QWidget* parent)
         auto* cell = new QVBoxLayout;
         cell->setContentsMargins(0, 0, 0, 0);
         cell->setSpacing(2);
-        m_metricLabels[i] = new ThemedLabel(
-            localized(metricKeys[i]), 9.5, FontWeight::medium, ThemeRole::textTertiary, m_details);
+        m_metricLabels[i] = new ThemedLabel(viewtext::t(metricKeys[i]), 9.5, FontWeight::medium,
+            ThemeRole::textTertiary, m_details);
         m_metricValues[i]
             = new ShrinkingLabel(11, FontWeight::medium, ThemeRole::textPrimary, m_details);
         cell->addWidget(m_metricLabels[i]);
@@ -194,7 +193,7 @@ PhotoInfoPanel::PhotoInfoPanel(AppModel* model, QWidget* parent)
     auto* empty = new QHBoxLayout(m_emptyBox);
     empty->setContentsMargins(0, 8, 0, 0);
     m_empty = new ThemedLabel(
-        localized("暂无可用信息"), 11, FontWeight::regular, ThemeRole::textTertiary, m_emptyBox);
+        viewtext::t("暂无可用信息"), 11, FontWeight::regular, ThemeRole::textTertiary, m_emptyBox);
     empty->addWidget(m_empty);
     stack->addWidget(m_emptyBox);
     stack->addStretch(1);
@@ -226,7 +225,7 @@ void PhotoInfoPanel::refreshFromModel()
     m_format->setText(hasFormat ? text(metadata->format) : QString());
     if (!metadata)
         return;
-    m_device->setText(metadata->device ? text(metadata->device) : localized("未知设备"));
+    m_device->setText(metadata->device ? text(metadata->device) : viewtext::t("未知设备"));
     const bool hasLens = metadata->lens && !metadata->lens->empty();
     m_lens->setVisible(hasLens);
     m_lens->setText(hasLens ? text(metadata->lens) : QString());
@@ -249,7 +248,7 @@ void PhotoInfoPanel::refreshFromModel()
 
     m_focal35->setVisible(metadata->focalLength35mm.has_value());
     m_focal35->setText(metadata->focalLength35mm
-            ? QString::fromStdString(L10n::format("35mm 等效：%@", { *metadata->focalLength35mm }))
+            ? viewtext::format("35mm 等效：%@", { *metadata->focalLength35mm })
             : QString());
 }
 

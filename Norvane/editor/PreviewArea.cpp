@@ -15,8 +15,7 @@
 #include "Norvane/model/AppModel.h"
 #include "Norvane/window/Spinner.h"
 #include "Norvane/window/SymbolView.h"
-
-#include "l10n/L10n.h"
+#include "Norvane/window/ViewText.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -32,8 +31,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     constexpr double wellRadius = 12;
     constexpr double insetX = 12;
@@ -52,7 +49,8 @@ namespace {
         void show(PreviewArea::Badge badge)
         {
             m_badge = badge;
-            m_text = badge == PreviewArea::Badge::original ? localized("原图") : localized("已调整");
+            m_text = badge == PreviewArea::Badge::original ? viewtext::t("原图")
+                                                           : viewtext::t("已调整");
             setVisible(badge != PreviewArea::Badge::none);
             resize(sizeHint());
             update();
@@ -251,13 +249,13 @@ PreviewArea::PreviewArea(AppModel* model, CropLiveSession* session, QWidget* par
     warning->addWidget(
         new SymbolView(QStringLiteral("exclamationmark.triangle"), 30, ThemeRole::textTertiary, 0, m_warning),
         0, Qt::AlignHCenter);
-    warning->addWidget(new ThemedLabel(localized("这张照片暂时无法预览"), 12, FontWeight::regular,
+    warning->addWidget(new ThemedLabel(viewtext::t("这张照片暂时无法预览"), 12, FontWeight::regular,
                            ThemeRole::textTertiary, m_warning),
         0, Qt::AlignHCenter);
 
     m_badgeView = new BadgeView(this);
     m_quickZoom = new QuickZoomButton(this);
-    m_quickZoom->setToolTip(localized("点击循环切换 100% / 150% / 200%"));
+    m_quickZoom->setToolTip(viewtext::t("点击循环切换 100% / 150% / 200%"));
     connect(m_quickZoom, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->cyclePreviewZoom();
@@ -536,24 +534,24 @@ QMenu* PreviewArea::makeContextMenu()
             model->setPreviewZoom(2.0);
     });
     menu->addSeparator();
-    menu->addAction(localized("复制调整"), menu, [model] {
+    menu->addAction(viewtext::t("复制调整"), menu, [model] {
         if (model && model->selectedPhotoID())
             model->copyAdjustments(*model->selectedPhotoID());
     });
-    QAction* paste = menu->addAction(localized("粘贴调整"), menu, [model] {
+    QAction* paste = menu->addAction(viewtext::t("粘贴调整"), menu, [model] {
         if (model)
             model->pasteAdjustments();
     });
     paste->setEnabled(model && model->copiedEdit().has_value());
-    menu->addAction(localized("保存预设"), menu, [model] {
+    menu->addAction(viewtext::t("保存预设"), menu, [model] {
         if (model)
             model->requestPresetSaveForCurrentPhoto();
     });
-    menu->addAction(localized("导出所选"), menu, [model] {
+    menu->addAction(viewtext::t("导出所选"), menu, [model] {
         if (model)
             model->openExportPanel(ExportScope::selected);
     });
-    menu->addAction(localized("在文件管理器中显示"), menu, [model, photoID] {
+    menu->addAction(viewtext::t("在文件管理器中显示"), menu, [model, photoID] {
         if (model)
             model->revealPhoto(photoID);
     });

@@ -4,6 +4,7 @@
 
 #include "l10n/L10n.h"
 #include "platform/Files.h"
+#include "platform/Hex.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,17 +25,6 @@ namespace {
                 return false;
         }
         return true;
-    }
-
-    int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
     }
 
     /// The local path of a "file://" URL, percent-decoded; nullopt for another host, a broken
@@ -62,11 +52,10 @@ namespace {
             }
             if (i + 2 >= encoded.size())
                 return std::nullopt;
-            const int high = hexValue(encoded[i + 1]);
-            const int low = hexValue(encoded[i + 2]);
-            if (high < 0 || low < 0)
+            const int value = hex::byteValue(encoded[i + 1], encoded[i + 2]);
+            if (value < 0)
                 return std::nullopt;
-            path.push_back(static_cast<char>(high * 16 + low));
+            path.push_back(static_cast<char>(value));
             i += 2;
         }
         if (path.find('\0') != std::string::npos || !unicodetext::isValidUTF8(path))

@@ -2,12 +2,11 @@
 
 #include "CardActionButton.h"
 #include "SymbolView.h"
+#include "ViewText.h"
 #include "WrappingLabel.h"
 
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
-
-#include "l10n/L10n.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -15,8 +14,6 @@
 namespace norvane {
 
 namespace {
-
-    QString qs(const std::string& text) { return QString::fromStdString(text); }
 
     CardButtonLook accentLook(double paddingX)
     {
@@ -46,11 +43,11 @@ AutoBrightenConfirmOverlay::AutoBrightenConfirmOverlay(AppModel* model, QWidget*
     buttons->setSpacing(10);
     buttons->addStretch(1);
     m_cancel = new CardActionButton(
-        qs(L10n::t("取消")), CardButtonLook::quiet(), [this] { close(); }, card());
+        viewtext::t("取消"), CardButtonLook::quiet(), [this] { close(); }, card());
     m_brighten = new CardActionButton(
         QString(), accentLook(14), [this] { brighten(); }, card());
     m_done = new CardActionButton(
-        qs(L10n::t("搞定")), accentLook(18), [this] { finish(); }, card());
+        viewtext::t("搞定"), accentLook(18), [this] { finish(); }, card());
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_brighten);
     buttons->addWidget(m_done);
@@ -78,18 +75,18 @@ void AutoBrightenConfirmOverlay::refresh()
     const std::string number = std::to_string(count);
     m_symbol->setSymbol(
         done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("wand.and.stars"));
-    m_title->setText(qs(L10n::t(done ? "提亮完毕" : "提亮暗片")));
+    m_title->setText(viewtext::t(done ? "提亮完毕" : "提亮暗片"));
     if (!done)
-        m_message->setText(qs(L10n::format("将为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 "
-                                           "EV）。已有曝光设置或已标记为废片的照片不会改动。",
-            { number })));
+        m_message->setText(viewtext::format("将为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 "
+                                            "EV）。已有曝光设置或已标记为废片的照片不会改动。",
+            { number }));
     else if (count < 1)
-        m_message->setText(qs(L10n::t("没有找到还需要提亮的照片。")));
+        m_message->setText(viewtext::t("没有找到还需要提亮的照片。"));
     else
-        m_message->setText(qs(L10n::format("已为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 "
-                                           "EV）。可以继续微调；按 Ctrl+Z 可撤销这次批量提亮。",
-            { number })));
-    m_brighten->setTitle(qs(L10n::format("提亮 %@ 张", { number })));
+        m_message->setText(viewtext::format("已为 %@ 张偏暗照片增加曝光（+0.6 到 +1.0 "
+                                            "EV）。可以继续微调；按 Ctrl+Z 可撤销这次批量提亮。",
+            { number }));
+    m_brighten->setTitle(viewtext::format("提亮 %@ 张", { number }));
     m_cancel->setVisible(!done);
     m_brighten->setVisible(!done);
     m_done->setVisible(done);

@@ -3,6 +3,7 @@
 #include "ContentView.h"
 #include "CullingPageParts.h"
 #include "PhotoGrid.h"
+#include "ViewText.h"
 
 #include "Norvane/controls/Appearance.h"
 #include "Norvane/editor/EditorPane.h"
@@ -14,7 +15,6 @@
 #include "Norvane/model/MimeDropReader.h"
 #include "Norvane/model/SettingsKeys.h"
 
-#include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 
 #include <QDragEnterEvent>
@@ -33,8 +33,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     /// Whether a drag offers a file location at all (what it names is the model's to judge) as
     /// a copy. Only a copy is ever taken: a move would let the source delete the original file.
@@ -80,14 +78,14 @@ CullingPage::CullingPage(
         ValueBinding([this] { return libraryBounds().width; },
             [this](double width) { setLibraryFraction(width / libraryBounds().available); }),
         LibraryWidth::minimum, LibraryWidth::maximum, true,
-        localized("拖动调整选片列表与编辑区宽度"), this);
+        viewtext::t("拖动调整选片列表与编辑区宽度"), this);
 
     m_editor = new EditorPane(m_model.data(), this, m_defaults);
 
     m_collapseButton = new CullingPageToggleButton(
-        "chevron.left", localized("收起选片栏"), [this] { setLibraryCollapsed(true); }, this);
+        "chevron.left", viewtext::t("收起选片栏"), [this] { setLibraryCollapsed(true); }, this);
     m_expandButton = new CullingPageToggleButton(
-        "chevron.right", localized("展开选片栏"), [this] { setLibraryCollapsed(false); }, this);
+        "chevron.right", viewtext::t("展开选片栏"), [this] { setLibraryCollapsed(false); }, this);
     m_expandButton->hide();
 
     m_dropHint = new CullingPageDropHint(this);

@@ -1,12 +1,11 @@
 #include "CullingPageParts.h"
 
 #include "PhotoCell.h"
+#include "ViewText.h"
 
 #include "Norvane/controls/Fonts.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
-
-#include "l10n/L10n.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -19,8 +18,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const std::string& key) { return QString::fromStdString(L10n::t(key)); }
 
     /// Height of `text` wrapped to `width` at `points`, in the font's own lines.
     double wrappedHeight(const QString& text, double points, FontWeight weight, double width)
@@ -137,11 +134,11 @@ CullingPageScanningState::CullingPageScanningState(QWidget* parent)
 {
 }
 
-QString CullingPageScanningState::titleText() const { return localized("正在读取文件夹…"); }
+QString CullingPageScanningState::titleText() const { return viewtext::t("正在读取文件夹…"); }
 
 QString CullingPageScanningState::detailText() const
 {
-    return localized("先建立选片列表；缩略图和附加信息会在后台陆续加载");
+    return viewtext::t("先建立选片列表；缩略图和附加信息会在后台陆续加载");
 }
 
 CullingPageScanningState::Lines CullingPageScanningState::lines() const
@@ -185,7 +182,7 @@ void CullingPageScanningState::paintEvent(QPaintEvent*)
 CullingPageEmptyState::CullingPageEmptyState(std::function<void()> backToAll, QWidget* parent)
     : QWidget(parent)
     , m_spinner(new CullingPageSpinner(ThemeRole::textSecondary, this))
-    , m_backToAll(new CullingPageTextButton(localized("回到全部"), std::move(backToAll), this))
+    , m_backToAll(new CullingPageTextButton(viewtext::t("回到全部"), std::move(backToAll), this))
 {
     setState(m_state);
 }
@@ -207,7 +204,7 @@ CullingPageEmptyState::Lines CullingPageEmptyState::lines() const
         = m_state.showsSpinner ? CullingPageSpinner::side : Icons::boxSize(symbolPoints);
     const double titleHeight = Fonts::lineHeight(12);
     const double detailHeight
-        = wrappedHeight(localized(m_state.detail), 11, FontWeight::regular, textWidth);
+        = wrappedHeight(viewtext::t(m_state.detail), 11, FontWeight::regular, textWidth);
     const QSize button = m_backToAll->sizeHint();
     double total = topHeight + spacing + titleHeight + spacing + detailHeight;
     if (m_state.showsBackToAll)
@@ -244,10 +241,10 @@ void CullingPageEmptyState::paintEvent(QPaintEvent*)
             Theme::textTertiary());
     painter.setPen(Theme::textSecondary());
     Fonts::drawText(
-        painter, l.title, Qt::AlignCenter, localized(m_state.title), 12, FontWeight::medium);
+        painter, l.title, Qt::AlignCenter, viewtext::t(m_state.title), 12, FontWeight::medium);
     painter.setPen(Theme::textTertiary());
     Fonts::drawText(painter, l.detail, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-        localized(m_state.detail), 11, FontWeight::regular);
+        viewtext::t(m_state.detail), 11, FontWeight::regular);
 }
 
 // Drop hint.
@@ -262,8 +259,8 @@ CullingPageDropHint::CullingPageDropHint(QWidget* parent)
 namespace {
     constexpr double hintSymbolPoints = 30;
     constexpr double hintSpacing = 6;
-    QString hintTitle() { return localized("松开以把照片加入当前选片列表"); }
-    QString hintDetail() { return localized("只接受单张照片，文件夹请拖到灯箱页"); }
+    QString hintTitle() { return viewtext::t("松开以把照片加入当前选片列表"); }
+    QString hintDetail() { return viewtext::t("只接受单张照片，文件夹请拖到灯箱页"); }
 } // namespace
 
 QRectF CullingPageDropHint::cardRect() const

@@ -3,6 +3,7 @@
 #include "CardActionButton.h"
 #include "RoundIconButton.h"
 #include "SymbolView.h"
+#include "ViewText.h"
 #include "WrappingLabel.h"
 
 #include "Norvane/controls/ThemedLabel.h"
@@ -17,8 +18,6 @@
 namespace norvane {
 
 namespace {
-
-    QString qs(const std::string& text) { return QString::fromStdString(text); }
 
     CardButtonLook removeLook()
     {
@@ -60,9 +59,9 @@ DeleteOptionsOverlay::DeleteOptionsOverlay(AppModel* model, QWidget* parent)
     contentLayout()->addWidget(m_message);
 
     m_explanation = new WrappingLabel(
-        qs(L10n::t(
+        viewtext::t(
             "程序删除：只从程序中移除，硬盘上的文件保留。\n硬盘删除：从程序中移除，并把硬盘上的"
-            "文件永久删除，无法撤销。")),
+            "文件永久删除，无法撤销。"),
         12, FontWeight::regular, ThemeRole::textTertiary, card());
     m_explanation->setLineSpacing(3);
     contentLayout()->addWidget(m_explanation);
@@ -70,9 +69,9 @@ DeleteOptionsOverlay::DeleteOptionsOverlay(AppModel* model, QWidget* parent)
     auto* choices = new QHBoxLayout;
     choices->setSpacing(10);
     m_remove = new CardActionButton(
-        qs(L10n::t("程序删除")), removeLook(), [this] { choose(false); }, card());
+        viewtext::t("程序删除"), removeLook(), [this] { choose(false); }, card());
     m_delete = new CardActionButton(
-        qs(L10n::t("硬盘删除")), CardButtonLook::strong(Theme::white(), ThemeRole::reject),
+        viewtext::t("硬盘删除"), CardButtonLook::strong(Theme::white(), ThemeRole::reject),
         [this] { choose(true); }, card());
     choices->addWidget(m_remove);
     choices->addStretch(1);
@@ -97,8 +96,8 @@ void DeleteOptionsOverlay::refresh()
     const bool direct = m_model && m_model->deleteDialogMode() == DeleteDialogMode::directPhoto;
     const std::string count
         = std::to_string(m_model ? m_model->deleteTargetIDs().size() : std::size_t(0));
-    m_title->setText(qs(L10n::t(direct ? "删除照片" : "删除废片")));
-    m_message->setText(qs(direct
+    m_title->setText(viewtext::t(direct ? "删除照片" : "删除废片"));
+    m_message->setText(viewtext::q(direct
             ? L10n::format("将处理选中的 %@ 张照片；其他照片不会被处理。", { count })
             : L10n::format("将从选中的照片中处理 %@ 张标记为「废片」的照片；其他照片不会被处理。",
                 { count })));

@@ -2,6 +2,7 @@
 
 #include "RecentFolderCard.h"
 #include "SymbolView.h"
+#include "ViewText.h"
 #include "WrappingLabel.h"
 
 #include "Norvane/controls/Fonts.h"
@@ -36,8 +37,6 @@ namespace {
 
     constexpr int gridColumns = 3;
     constexpr int gridSpacing = 10;
-
-    QString qs(const std::string& text) { return QString::fromStdString(text); }
 
     /// The header's rounded tile with the lightbox symbol.
     class HeaderTile : public QWidget {
@@ -98,8 +97,8 @@ namespace {
         QRectF cardRect() const
         {
             const double iconBox = Icons::boxSize(36);
-            const QString title = qs(L10n::t("松开以打开这个文件夹"));
-            const QString text = qs(L10n::t("灯箱只接受文件夹，不接受单张照片或其它文件"));
+            const QString title = viewtext::t("松开以打开这个文件夹");
+            const QString text = viewtext::t("灯箱只接受文件夹，不接受单张照片或其它文件");
             const double contentWidth
                 = std::max({ iconBox, Fonts::textWidth(title, 15, FontWeight::semibold),
                     Fonts::textWidth(text, 11, FontWeight::regular) });
@@ -133,12 +132,12 @@ namespace {
             painter.setPen(Theme::textPrimary());
             Fonts::drawText(painter, QRectF(card.left(), y, card.width(), Fonts::lineHeight(15)),
                 Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                qs(L10n::t("松开以打开这个文件夹")), 15, FontWeight::semibold);
+                viewtext::t("松开以打开这个文件夹"), 15, FontWeight::semibold);
             y += Fonts::lineHeight(15) + 8;
             painter.setPen(Theme::textSecondary());
             Fonts::drawText(painter, QRectF(card.left(), y, card.width(), Fonts::lineHeight(11)),
                 Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                qs(L10n::t("灯箱只接受文件夹，不接受单张照片或其它文件")), 11, FontWeight::regular);
+                viewtext::t("灯箱只接受文件夹，不接受单张照片或其它文件"), 11, FontWeight::regular);
         }
     };
 
@@ -304,9 +303,9 @@ QWidget* LightboxView::header()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(
-        new ThemedLabel(qs(L10n::t("灯箱")), 25, FontWeight::bold, ThemeRole::textPrimary, row));
+        new ThemedLabel(viewtext::t("灯箱"), 25, FontWeight::bold, ThemeRole::textPrimary, row));
     titles->addWidget(
-        new ThemedLabel(qs(L10n::t("打开过的文件夹都会记在这里；把文件夹拖进来自动打开。")), 12,
+        new ThemedLabel(viewtext::t("打开过的文件夹都会记在这里；把文件夹拖进来自动打开。"), 12,
             FontWeight::regular, ThemeRole::textSecondary, row));
     layout->addLayout(titles, 0);
     layout->setAlignment(titles, Qt::AlignVCenter);
@@ -314,7 +313,7 @@ QWidget* LightboxView::header()
 
     QPointer<AppModel> model = m_model;
     auto* button = new TopBarButton(
-        qs(L10n::t("打开文件夹")), QStringLiteral("folder"), true, false,
+        viewtext::t("打开文件夹"), QStringLiteral("folder"), true, false,
         [model] {
             if (model)
                 model->openFolderPanel();
@@ -337,18 +336,18 @@ QWidget* LightboxView::emptyState()
     layout->addWidget(new SymbolView(QStringLiteral("folder.badge.plus"), 42,
                           ThemeColor(ThemeRole::accent).withOpacity(0.8), 0, panel),
         0, Qt::AlignHCenter);
-    auto* title = new ThemedLabel(qs(L10n::t("把照片文件夹拖到这里")), 16, FontWeight::semibold,
+    auto* title = new ThemedLabel(viewtext::t("把照片文件夹拖到这里"), 16, FontWeight::semibold,
         ThemeRole::textPrimary, panel);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* text = new WrappingLabel(
-        qs(L10n::t("打开过的文件夹会显示在这个灯箱里，之后点一下就能继续选片。")), 12,
+        viewtext::t("打开过的文件夹会显示在这个灯箱里，之后点一下就能继续选片。"), 12,
         FontWeight::regular, ThemeRole::textSecondary, panel);
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumTextWidth(460);
     layout->addWidget(text);
     layout->addSpacing(2);
-    auto* hint = new WrappingLabel(qs(L10n::t("灯箱只接受文件夹；单张照片请到选片页右边拖入。")),
+    auto* hint = new WrappingLabel(viewtext::t("灯箱只接受文件夹；单张照片请到选片页右边拖入。"),
         11, FontWeight::regular, ThemeRole::textTertiary, panel);
     hint->setAlignment(Qt::AlignHCenter);
     layout->addWidget(hint);
@@ -366,7 +365,7 @@ QWidget* LightboxView::recentList()
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new ThemedLabel(
-        qs(L10n::t("最近打开")), 11, FontWeight::semibold, ThemeRole::textTertiary, list));
+        viewtext::t("最近打开"), 11, FontWeight::semibold, ThemeRole::textTertiary, list));
     auto* count
         = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textTertiary, list);
     count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -374,7 +373,7 @@ QWidget* LightboxView::recentList()
     heading->addWidget(count);
     heading->addStretch(1);
     heading->addWidget(new ThemedLabel(
-        qs(L10n::t("点击即可继续选片")), 10.5, FontWeight::regular, ThemeRole::textTertiary, list));
+        viewtext::t("点击即可继续选片"), 10.5, FontWeight::regular, ThemeRole::textTertiary, list));
     layout->addLayout(heading);
 
     m_scroll = new QScrollArea(list);
@@ -407,8 +406,8 @@ QWidget* LightboxView::footer()
         new SymbolView(QStringLiteral("info.circle"), 10.5, ThemeRole::textTertiary, 0, row), 0,
         Qt::AlignVCenter);
     auto* text
-        = new WrappingLabel(qs(L10n::t("灯箱只接受文件夹拖入；JPG / PNG / HEIC / TIFF / "
-                                       "RAW 单张照片请拖到选片页；照片编辑结果保存在应用内。")),
+        = new WrappingLabel(viewtext::t("灯箱只接受文件夹拖入；JPG / PNG / HEIC / TIFF / "
+                                        "RAW 单张照片请拖到选片页；照片编辑结果保存在应用内。"),
             10.5, FontWeight::regular, ThemeRole::textTertiary, row);
     text->setMaximumLineCount(2);
     layout->addWidget(text, 1, Qt::AlignVCenter);
@@ -418,7 +417,7 @@ QWidget* LightboxView::footer()
 QWidget* LightboxView::monthSection(const RecentMonthGroup& group, QWidget* parent)
 {
     auto* section = new QWidget(parent);
-    section->setObjectName(qs(group.id()));
+    section->setObjectName(viewtext::q(group.id()));
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -426,12 +425,13 @@ QWidget* LightboxView::monthSection(const RecentMonthGroup& group, QWidget* pare
     auto* heading = new QHBoxLayout;
     heading->setSpacing(7);
     auto* title = new ThemedLabel(
-        qs(group.title), 11, FontWeight::semibold, ThemeRole::textSecondary, section);
+        viewtext::q(group.title), 11, FontWeight::semibold, ThemeRole::textSecondary, section);
     title->setObjectName(QStringLiteral("monthTitle"));
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     heading->addWidget(title);
-    auto* count = new ThemedLabel(qs(L10n::folderCount(static_cast<int64_t>(group.folders.size()))),
-        10, FontWeight::regular, ThemeRole::textTertiary, section);
+    auto* count = new ThemedLabel(
+        viewtext::q(L10n::folderCount(static_cast<int64_t>(group.folders.size()))), 10,
+        FontWeight::regular, ThemeRole::textTertiary, section);
     count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     heading->addWidget(count);
     heading->addStretch(1);
@@ -467,7 +467,7 @@ RecentFolderCard* LightboxView::recentFolderCard(const RecentFolder& folder, QWi
     QPointer<AppModel> model = m_model;
     const AppLanguage language = m_model ? m_model->language() : L10n::language();
     return new RecentFolderCard(
-        folder, qs(cardDateText(folder.lastOpenedAt, language)),
+        folder, viewtext::q(cardDateText(folder.lastOpenedAt, language)),
         [model, folder] {
             if (model)
                 model->openRecentFolder(folder);
@@ -490,7 +490,7 @@ void LightboxView::reloadFolders()
     m_column->setStretch(m_column->indexOf(m_recentList), empty ? 0 : 1);
     m_column->setStretch(m_column->indexOf(m_footer) - 1, empty ? 1 : 0);
     static_cast<ThemedLabel*>(m_countLabel)
-        ->setText(qs(L10n::format("%@ 个", { std::to_string(folders.size()) })));
+        ->setText(viewtext::format("%@ 个", { std::to_string(folders.size()) }));
 
     // The old cards go later: this may run inside a click of one of them.
     auto* layout = static_cast<QVBoxLayout*>(m_sections->layout());

@@ -1,10 +1,10 @@
 #include "PhotoCell.h"
 
+#include "ViewText.h"
+
 #include "Norvane/controls/Fonts.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
-
-#include "l10n/L10n.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -98,9 +98,9 @@ QString PhotoCell::helpText(const QRectF& frame, QPointF point) const
 {
     const Geometry g = geometry(frame);
     if (!g.editBadge.isNull() && g.editBadge.contains(point))
-        return QString::fromStdString(L10n::t("已调整"));
+        return viewtext::t("已调整");
     if (g.fileTypeBadge.contains(point))
-        return QString::fromStdString(L10n::format("文件类型：%@", { photo.fileTypeLabel() }));
+        return viewtext::format("文件类型：%@", { photo.fileTypeLabel() });
     const QRectF cell(frame.topLeft(), QSizeF(frame.width(), g.name.bottom() - frame.top()));
     if (cell.contains(point))
         return QString::fromStdString(photo.name);

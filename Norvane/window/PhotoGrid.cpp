@@ -1,12 +1,11 @@
 #include "PhotoGrid.h"
 
 #include "MarqueeOverlay.h"
+#include "ViewText.h"
 
 #include "Norvane/controls/Appearance.h"
 #include "Norvane/controls/Theme.h"
 #include "Norvane/model/AppModel.h"
-
-#include "l10n/L10n.h"
 
 #include <QContextMenuEvent>
 #include <QEasingCurve>
@@ -25,8 +24,6 @@
 namespace norvane {
 
 namespace {
-
-    QString localized(const char* key) { return QString::fromStdString(L10n::t(key)); }
 
     QString colorText(const QColor& color)
     {
@@ -323,25 +320,25 @@ QMenu* PhotoGrid::makeContextMenu(const std::string& photoID, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     QPointer<AppModel> model = m_model;
-    menu->addAction(localized("复制调整"), menu, [model, photoID] {
+    menu->addAction(viewtext::t("复制调整"), menu, [model, photoID] {
         if (model)
             model->copyAdjustments(photoID);
     });
-    QAction* paste = menu->addAction(localized("粘贴调整"), menu, [model, photoID] {
+    QAction* paste = menu->addAction(viewtext::t("粘贴调整"), menu, [model, photoID] {
         if (model)
             model->pasteAdjustmentsForPhoto(photoID);
     });
     paste->setEnabled(model && model->copiedEdit().has_value());
     menu->addSeparator();
-    menu->addAction(localized("删除照片"), menu, [model, photoID] {
+    menu->addAction(viewtext::t("删除照片"), menu, [model, photoID] {
         if (model)
             model->requestDeletePhoto(photoID);
     });
-    menu->addAction(localized("导出所选"), menu, [model, photoID] {
+    menu->addAction(viewtext::t("导出所选"), menu, [model, photoID] {
         if (model)
             model->openExportPanelForPhoto(photoID);
     });
-    menu->addAction(localized("在文件管理器中显示"), menu, [model, photoID] {
+    menu->addAction(viewtext::t("在文件管理器中显示"), menu, [model, photoID] {
         if (model)
             model->revealPhoto(photoID);
     });

@@ -1,13 +1,12 @@
 #include "RecentFolderCard.h"
 
 #include "RoundIconButton.h"
+#include "ViewText.h"
 
 #include "Norvane/controls/Fonts.h"
 #include "Norvane/controls/Icons.h"
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/Theme.h"
-
-#include "l10n/L10n.h"
 
 #include <QPainter>
 
@@ -33,8 +32,6 @@ namespace {
     // A held-down card dims, the only sign of the press.
     constexpr double pressedOpacity = 0.8;
 
-    QString qs(const std::string& text) { return QString::fromStdString(text); }
-
     /// One line of text, vertically centred in `box`.
     void drawLine(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
         const QString& text, double points, FontWeight weight, const QColor& color)
@@ -59,8 +56,8 @@ RecentFolderCard::RecentFolderCard(RecentFolder folder, QString dateText,
     // Three cards share a row equally whatever their texts.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setMinimumWidth(10);
-    setToolTip(qs(L10n::format("打开 %@", { m_folder.path })));
-    m_trash->setToolTip(qs(L10n::t("从灯箱移除（不删除硬盘文件）")));
+    setToolTip(viewtext::format("打开 %@", { m_folder.path }));
+    m_trash->setToolTip(viewtext::t("从灯箱移除（不删除硬盘文件）"));
     // The actions may replace the whole list, this card included: copy them before calling.
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (auto action = m_open)
@@ -74,7 +71,7 @@ RecentFolderCard::RecentFolderCard(RecentFolder folder, QString dateText,
 
 QString RecentFolderCard::photoCountText() const
 {
-    return qs(L10n::format("共 %@ 张", { std::to_string(m_folder.photoCount) }));
+    return viewtext::format("共 %@ 张", { std::to_string(m_folder.photoCount) });
 }
 
 double RecentFolderCard::textColumnWidth() const
@@ -84,14 +81,14 @@ double RecentFolderCard::textColumnWidth() const
 
 QString RecentFolderCard::displayedName() const
 {
-    return Fonts::elidedText(
-        qs(m_folder.name), namePoints, FontWeight::semibold, Qt::ElideRight, textColumnWidth());
+    return Fonts::elidedText(viewtext::q(m_folder.name), namePoints, FontWeight::semibold,
+        Qt::ElideRight, textColumnWidth());
 }
 
 QString RecentFolderCard::displayedPath() const
 {
-    return Fonts::elidedText(
-        qs(m_folder.path), pathPoints, FontWeight::regular, Qt::ElideMiddle, textColumnWidth());
+    return Fonts::elidedText(viewtext::q(m_folder.path), pathPoints, FontWeight::regular,
+        Qt::ElideMiddle, textColumnWidth());
 }
 
 QSize RecentFolderCard::sizeHint() const { return QSize(220, minimumCardHeight); }

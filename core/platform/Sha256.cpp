@@ -1,6 +1,7 @@
 #include "Sha256.h"
 
 #include "Error.h"
+#include "Hex.h"
 
 #include <openssl/evp.h>
 
@@ -18,14 +19,11 @@ std::array<uint8_t, 32> Sha256::digest(std::string_view bytes)
 
 std::string Sha256::hexDigest(std::string_view bytes)
 {
-    static constexpr char digits[] = "0123456789abcdef";
     auto raw = digest(bytes);
     std::string text;
     text.reserve(64);
-    for (uint8_t byte : raw) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 0x0F]);
-    }
+    for (uint8_t byte : raw)
+        hex::appendByte(text, byte);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "Uuid.h"
 
 #include "Error.h"
+#include "Hex.h"
 
 #include <cstring>
 #include <openssl/rand.h>
@@ -19,17 +20,6 @@ Uuid Uuid::random()
 
 namespace {
 
-    int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
 } // namespace
@@ -47,11 +37,10 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
             ++i;
             continue;
         }
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0 || isDashPosition(i + 1))
+        const int value = hex::byteValue(text[i], text[i + 1]);
+        if (value < 0 || isDashPosition(i + 1))
             return std::nullopt;
-        uuid.bytes[byte++] = static_cast<uint8_t>(high << 4 | low);
+        uuid.bytes[byte++] = static_cast<uint8_t>(value);
         i += 2;
     }
     return uuid;
@@ -59,14 +48,12 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
 
 std::string Uuid::uuidString() const
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text.push_back('-');
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
+        hex::appendByte(text, bytes[i], hex::Letters::upper);
     }
     return text;
 }

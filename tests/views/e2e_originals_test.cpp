@@ -17,6 +17,7 @@
 #include "imageio/ImageSource.h"
 #include "loader/PhotoImageLoader.h"
 #include "platform/Files.h"
+#include "platform/Hex.h"
 #include "platform/Sha256.h"
 #include "platform/UserDefaults.h"
 #include "presets/PresetStore.h"
@@ -117,9 +118,8 @@ namespace {
                     std::string line = m_folders[event->wd] + "/"
                         + (event->len > 0 ? std::string(event->name) : std::string());
                     line += ": mask 0x";
-                    static constexpr char digits[] = "0123456789abcdef";
                     for (int shift = 28; shift >= 0; shift -= 4)
-                        line += digits[(event->mask >> shift) & 0xF];
+                        line += hex::digit(event->mask >> shift);
                     seen.push_back(std::move(line));
                     at += ssize_t(sizeof(inotify_event) + event->len);
                 }

@@ -1,8 +1,12 @@
+#include "platform/Hex.h"
 #include "platform/Sha256.h"
 #include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 using namespace norvane;
@@ -66,4 +70,35 @@ TEST(Uuid, ParseTable)
     EXPECT_EQ(parsed->uuidString(), canonical);
     EXPECT_EQ(parsed->bytes[0], 0xE6);
     EXPECT_EQ(parsed->bytes[15], 0x5F);
+}
+
+TEST(Hex, DigitsAtTheEdgesOfEachRange)
+{
+    for (int value = 0; value < 16; ++value) {
+        EXPECT_EQ(hex::digitValue("0123456789abcdef"[value]), value);
+        EXPECT_EQ(hex::digitValue("0123456789ABCDEF"[value]), value);
+    }
+    // The neighbours of each range, a space, NUL and a byte above ASCII.
+    for (char c : std::string_view("/:@G`g \0\xff", 9))
+        EXPECT_EQ(hex::digitValue(c), -1) << int(static_cast<unsigned char>(c));
+    EXPECT_EQ(hex::byteValue('e', 'F'), 0xEF);
+    EXPECT_EQ(hex::byteValue('g', '0'), -1);
+    EXPECT_EQ(hex::byteValue('0', 'g'), -1);
+}
+
+TEST(Hex, EveryByteReadsBackInBothCases)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        for (auto letters : { hex::Letters::lower, hex::Letters::upper }) {
+            std::string text;
+            hex::appendByte(text, static_cast<uint8_t>(byte), letters);
+            ASSERT_EQ(text.size(), 2u);
+            EXPECT_EQ(hex::byteValue(text[0], text[1]), byte) << text;
+            const bool upper = letters == hex::Letters::upper;
+            for (char c : text)
+                EXPECT_FALSE(upper ? std::islower(static_cast<unsigned char>(c))
+                                   : std::isupper(static_cast<unsigned char>(c)))
+                    << text;
+        }
+    }
 }
