@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,23 @@ inline void warmPageCache(const std::vector<std::string>& paths)
         } catch (...) {
         }
     }
+}
+
+/// A new folder "<name>-XXXXXX" in the system's temporary folder; aborts when none can be made.
+inline std::string makeTemporaryFolder(const char* name)
+{
+    std::string base = std::filesystem::temp_directory_path().string() + "/" + name + "-XXXXXX";
+    if (!::mkdtemp(base.data()))
+        std::abort();
+    return base;
+}
+
+/// Makes an empty file at `path` (emptying one that is there).
+inline void makeEmptyFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 /// A disk-cache folder below `root` that the loader agrees to clear.
@@ -265,6 +283,28 @@ inline bool turboDecodeScaled(const std::string& data, tjscalingfactor factor, i
         data, [factor](int, int) { return factor; }, pixelFormat, out, widthOut, heightOut);
 }
 
+/// The file's bytes; false when it cannot be read.
+inline bool readPhotoBytes(const std::string& path, std::string& bytes)
+{
+    try {
+        bytes = files::readFile(path);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+/// turboDecodeScaled of a file's bytes, read first (what djpeg does); false when the file cannot
+/// be read or decoded.
+template <typename Factor>
+bool turboDecodeFile(const std::string& path, Factor factor, int pixelFormat,
+    std::vector<unsigned char>& out, int* widthOut = nullptr, int* heightOut = nullptr)
+{
+    std::string bytes;
+    return readPhotoBytes(path, bytes)
+        && turboDecodeScaled(bytes, factor, pixelFormat, out, widthOut, heightOut);
+}
+
 /// The floor's decode of a photo in full to RGBX: a JPEG by libjpeg-turbo, any other format by
 /// ImageSource. False when it cannot be decoded.
 inline bool decodeFloorPixels(const std::string& path, const std::string& bytes,
@@ -296,6 +336,17 @@ inline unsigned long encodeFloorJpeg(
     tjFree(jpeg);
     tjDestroy(encoder);
     return ok ? size : 0;
+}
+
+/// One floor job: read the file, decode it in full (decodeFloorPixels), encode it once
+/// (encodeFloorJpeg). False when any of it fails.
+inline bool floorJob(const std::string& path)
+{
+    std::string bytes;
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    return readPhotoBytes(path, bytes) && decodeFloorPixels(path, bytes, pixels, width, height)
+        && encodeFloorJpeg(pixels, width, height) > 0;
 }
 
 } // namespace norvane::bench

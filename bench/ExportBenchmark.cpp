@@ -36,14 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string makeTemporaryFolder(const char* name)
-{
-    std::string base = std::filesystem::temp_directory_path().string() + "/" + name + "-XXXXXX";
-    if (!::mkdtemp(base.data()))
-        std::abort();
-    return base;
-}
-
 // A photo-like picture: smooth colour fields with some fine texture and grain, so its JPEG is
 // about as large as a camera's.
 norvane::Image syntheticPhoto(int width, int height, unsigned seed)
@@ -93,7 +85,7 @@ const Input& input()
         int count = 8;
         if (const char* text = ::getenv("NORVANE_BENCH_EXPORT_COUNT"))
             count = std::max(1, std::atoi(text));
-        made.generatedFolder = makeTemporaryFolder("norvane-bench-export-in");
+        made.generatedFolder = norvane::bench::makeTemporaryFolder("norvane-bench-export-in");
         std::vector<std::thread> makers;
         made.files.resize(std::size_t(count));
         std::atomic<int> next { 0 };
@@ -123,19 +115,6 @@ int applicationWorkerCount()
     return norvane::bench::applicationWorkersOf(processors);
 }
 
-// One full decode and one encode at 0.81 (libjpeg quality 81, 4:2:0), in memory.
-bool floorJob(const std::string& path)
-{
-    const std::string bytes = norvane::files::readFile(path);
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
-    if (!norvane::bench::decodeFloorPixels(path, bytes, pixels, width, height))
-        return false;
-    const unsigned long size = norvane::bench::encodeFloorJpeg(pixels, width, height);
-    benchmark::DoNotOptimize(size);
-    return size > 0;
-}
-
 double runFloor(const std::vector<std::string>& files, int workers)
 {
     std::atomic<std::size_t> next { 0 };
@@ -144,7 +123,7 @@ double runFloor(const std::vector<std::string>& files, int workers)
     for (int w = 0; w < workers; ++w)
         threads.emplace_back([&] {
             for (std::size_t i; (i = next++) < files.size();)
-                floorJob(files[i]);
+                norvane::bench::floorJob(files[i]);
         });
     for (auto& thread : threads)
         thread.join();
@@ -169,7 +148,7 @@ void BM_ExportBatchStandardVsFloor(benchmark::State& state)
     for (auto _ : state) {
         floorSeconds = runFloor(files, workers);
 
-        const std::string out = makeTemporaryFolder("norvane-bench-export-out");
+        const std::string out = norvane::bench::makeTemporaryFolder("norvane-bench-export-out");
         std::vector<norvane::ExportRequest> requests;
         for (const auto& file : files)
             requests.push_back({ file, edit,
@@ -239,7 +218,7 @@ void BM_ExportJobStages(benchmark::State& state)
                 ++encodes;
             return norvane::ImageDestination::encodeJpeg(image, quality, out);
         });
-        const std::string out = makeTemporaryFolder("norvane-bench-export-stage");
+        const std::string out = norvane::bench::makeTemporaryFolder("norvane-bench-export-stage");
         write = seconds([&] {
             encoder.writeJPEGToTarget(
                 rendered, norvane::ExportQualityTier::standard, out + "/a.jpg");
@@ -250,7 +229,7 @@ void BM_ExportJobStages(benchmark::State& state)
         proxy = seconds([&] {
             benchmark::DoNotOptimize(norvane::ExportEncoder::resized(rendered, 1600.0 / 6000));
         });
-        floor = seconds([&] { floorJob(files[0]); });
+        floor = seconds([&] { norvane::bench::floorJob(files[0]); });
         std::error_code ec;
         std::filesystem::remove_all(out, ec);
     }

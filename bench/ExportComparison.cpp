@@ -63,21 +63,6 @@ namespace {
         return { a.user - b.user, a.system - b.system, a.minorFaults - b.minorFaults };
     }
 
-    // One floor job: read, one full libjpeg-turbo decode, one encode at quality 81 (4:2:0).
-    bool floorJob(const std::string& path)
-    {
-        std::string bytes;
-        try {
-            bytes = files::readFile(path);
-        } catch (...) {
-            return false;
-        }
-        std::vector<unsigned char> pixels;
-        int width = 0, height = 0;
-        return decodeFloorPixels(path, bytes, pixels, width, height)
-            && encodeFloorJpeg(pixels, width, height) > 0;
-    }
-
     // The floor as whole processes, one per worker, each taking every n-th photo; the wall time
     // and the children's CPU.
     double runFloorProcesses(

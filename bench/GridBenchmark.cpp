@@ -4,6 +4,7 @@
 // visible thumbnail already loaded.
 
 #include "BenchApplication.h"
+#include "BenchSupport.h"
 
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/QtModelRuntime.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -43,18 +43,12 @@ class GridCorpus {
 public:
     GridCorpus()
     {
-        std::string base
-            = std::filesystem::temp_directory_path().string() + "/norvane-bench-grid-XXXXXX";
-        if (!::mkdtemp(base.data()))
-            std::abort();
-        m_root = base;
+        m_root = bench::makeTemporaryFolder("norvane-bench-grid");
         m_folder = m_root + "/photos";
         std::filesystem::create_directory(m_folder);
         for (int i = 0; i < photoCount; ++i) {
             const std::string path = m_folder + "/IMG_" + std::to_string(10000 + i) + ".JPG";
-            int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-            if (fd >= 0)
-                ::close(fd);
+            bench::makeEmptyFile(path);
         }
     }
     ~GridCorpus()

@@ -40,11 +40,7 @@ class Corpus {
 public:
     Corpus()
     {
-        std::string base
-            = std::filesystem::temp_directory_path().string() + "/norvane-bench-loader-XXXXXX";
-        if (!::mkdtemp(base.data()))
-            std::abort();
-        m_root = base;
+        m_root = norvane::bench::makeTemporaryFolder("norvane-bench-loader");
         m_photo = m_root + "/large.jpg";
 
         std::vector<uint8_t> pixels(std::size_t(photoWidth) * photoHeight * 3);
@@ -100,8 +96,8 @@ const Corpus& corpus()
 /// What `djpeg -scale 1/denominator` does: read the file, decode it scaled, to RGBA.
 bool turboDecode(const std::string& path, int denominator, std::vector<uint8_t>& out)
 {
-    return norvane::bench::turboDecodeScaled(
-        norvane::files::readFile(path), tjscalingfactor { 1, denominator }, TJPF_RGBA, out);
+    return norvane::bench::turboDecodeFile(
+        path, tjscalingfactor { 1, denominator }, TJPF_RGBA, out);
 }
 
 using Kind = norvane::bench::LoaderRoad;

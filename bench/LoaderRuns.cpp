@@ -162,13 +162,7 @@ namespace {
     /// What `djpeg -scale 1/8` does, in this process: read the file, decode it at 1/8 to RGB.
     bool turboEighth(const std::string& path, std::vector<unsigned char>& out)
     {
-        std::string data;
-        try {
-            data = files::readFile(path);
-        } catch (...) {
-            return false;
-        }
-        return turboDecodeScaled(data, tjscalingfactor { 1, 8 }, TJPF_RGB, out);
+        return turboDecodeFile(path, tjscalingfactor { 1, 8 }, TJPF_RGB, out);
     }
 
     /// The floor in one process: one decoding thread per processor.

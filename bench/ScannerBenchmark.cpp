@@ -1,10 +1,11 @@
 // Listing a large folder tree: walk, stat of every photo, and the natural sort.
 
+#include "BenchSupport.h"
+
 #include "scan/PhotoScanner.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,11 +23,7 @@ class PhotoTree {
 public:
     PhotoTree()
     {
-        std::string base
-            = std::filesystem::temp_directory_path().string() + "/norvane-bench-scan-XXXXXX";
-        if (!::mkdtemp(base.data()))
-            std::abort();
-        m_root = base;
+        m_root = norvane::bench::makeTemporaryFolder("norvane-bench-scan");
         const char* extensions[] = { "JPG", "jpg", "CR3", "heic", "png" };
         for (int f = 0; f < folderCount; ++f) {
             std::string folder = m_root + "/Day " + std::to_string(f + 1);
@@ -35,16 +32,11 @@ public:
                 std::string path = folder + "/IMG_"
                     + std::to_string((i * 7919) % filesPerFolder + f * filesPerFolder) + "."
                     + extensions[i % 5];
-                int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-                if (fd >= 0)
-                    ::close(fd);
+                norvane::bench::makeEmptyFile(path);
             }
             // Files the scanner must pass over by name alone.
             for (int i = 0; i < 10; ++i) {
-                int fd = ::open((folder + "/notes" + std::to_string(i) + ".txt").c_str(),
-                    O_CREAT | O_WRONLY, 0644);
-                if (fd >= 0)
-                    ::close(fd);
+                norvane::bench::makeEmptyFile(folder + "/notes" + std::to_string(i) + ".txt");
             }
         }
     }

@@ -191,8 +191,8 @@ int dctScaleFor(int width, int height, int maxPixelSize)
 bool turboDecode(const std::string& path, int maxPixelSize, std::vector<uint8_t>& out,
     int* widthOut = nullptr, int* heightOut = nullptr)
 {
-    return norvane::bench::turboDecodeScaled(
-        norvane::files::readFile(path),
+    return norvane::bench::turboDecodeFile(
+        path,
         [maxPixelSize](int width, int height) {
             return tjscalingfactor { dctScaleFor(width, height, maxPixelSize), 8 };
         },

@@ -198,24 +198,6 @@ ExportReport ExportEngine::exportPhotos(const std::vector<ExportRequest>& reques
     return report;
 }
 
-std::vector<ExportFailure> ExportEngine::exportSequentially(const std::vector<ExportRequest>& requests,
-    ExportFormat format, ExportQualityTier tier, const Progress& progress, const Job& job)
-{
-    std::vector<ExportFailure> failures;
-    const int total = static_cast<int>(requests.size());
-    for (int i = 0; i < total; ++i) {
-        std::string message;
-        if (runJob(job, requests[i], format, tier, message).empty()) {
-            if (message.empty())
-                message = "Could not write: " + files::lastPathComponent(requests[i].outputPath);
-            failures.push_back(ExportFailure { requests[i].source, message });
-        }
-        if (progress)
-            progress(i + 1, total);
-    }
-    return failures;
-}
-
 std::string ExportEngine::uniqueURL(const std::string& fileName, const std::string& folder,
     ExportFormat format, const std::function<bool(const std::string&)>& fileExists)
 {
@@ -232,12 +214,6 @@ std::string ExportEngine::uniqueURL(const std::string& fileName, const std::stri
     for (uint64_t n = 2; fileExists(candidate); ++n)
         candidate = prefix + base + " " + std::to_string(n) + "." + ext;
     return candidate;
-}
-
-std::string ExportEngine::uniqueJPEGURL(const std::string& fileName, const std::string& folder,
-    const std::function<bool(const std::string&)>& fileExists)
-{
-    return uniqueURL(fileName, folder, ExportFormat::jpeg, fileExists);
 }
 
 bool ExportEngine::existsOnDisk(const std::string& path)

@@ -46,16 +46,10 @@ public:
     static ExportReport exportPhotos(const std::vector<ExportRequest>& requests, ExportFormat format,
         ExportQualityTier tier, int maxConcurrent, ExportControl* control, const Progress& progress);
 
-    /// One job after another on the calling thread; no control, no byte count.
-    static std::vector<ExportFailure> exportSequentially(const std::vector<ExportRequest>& requests,
-        ExportFormat format, ExportQualityTier tier, const Progress& progress, const Job& job);
-
     /// "base.ext", else "base 2.ext", "base 3.ext", … in the folder: the first name fileExists
     /// says is free. base is the file name without its last extension.
     static std::string uniqueURL(const std::string& fileName, const std::string& folder,
         ExportFormat format, const std::function<bool(const std::string&)>& fileExists);
-    static std::string uniqueJPEGURL(const std::string& fileName, const std::string& folder,
-        const std::function<bool(const std::string&)>& fileExists);
 
     /// Does a name count as taken on disk: anything at all, a dangling link included.
     static bool existsOnDisk(const std::string& path);

@@ -215,15 +215,6 @@ RenderImage applyNonCrop(const PhotoEdit& edit, const RenderImage& image)
     return image.adding(ColorStep(std::move(plan)));
 }
 
-RenderImage applyHSL(const HSLMixer& mixer, const RenderImage& image)
-{
-    if (image.isNull() || mixer.isNeutral())
-        return image;
-    auto plan = std::make_shared<ColorPlan>();
-    plan->hsl = mixer;
-    return image.adding(ColorStep(std::move(plan)));
-}
-
 RenderImage applyCrop(const CropAdjustment& crop, const RenderImage& image)
 {
     if (image.width() <= 0 || image.height() <= 0)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/CropAdjustment.h"
-#include "model/HSLMixer.h"
 #include "model/PhotoEdit.h"
 #include "platform/Image.h"
 #include "render/RenderImage.h"
@@ -28,9 +27,6 @@ RenderImage apply(const PhotoEdit& edit, const RenderImage& image);
 /// The light-and-colour half (the edit's crop is ignored); the image itself when no step is in
 /// use.
 RenderImage applyNonCrop(const PhotoEdit& edit, const RenderImage& image);
-
-/// The HSL mixer step alone; the image itself when the mixer is neutral.
-RenderImage applyHSL(const HSLMixer& mixer, const RenderImage& image);
 
 /// The geometric half for the image's size. The result is opaque and keeps the input's size
 /// (an empty image comes back unchanged).

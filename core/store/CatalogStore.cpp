@@ -299,13 +299,4 @@ void CatalogStore::saveSnapshot(const CatalogSnapshot& snapshot, EncodedEdits& e
     files::writeFileAtomically(m_fileURL, text);
 }
 
-std::unordered_map<std::string, PhotoEdit> CatalogStore::load() { return loadSnapshot().edits; }
-
-void CatalogStore::save(const std::unordered_map<std::string, PhotoEdit>& edits)
-{
-    CatalogSnapshot snapshot = loadSnapshot();
-    snapshot.edits = edits;
-    saveSnapshot(snapshot);
-}
-
 } // namespace norvane

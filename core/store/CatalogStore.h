@@ -52,11 +52,6 @@ public:
     /// saveSnapshot(), reusing and filling `encoded`; the file is the same byte for byte.
     void saveSnapshot(const CatalogSnapshot& snapshot, EncodedEdits& encoded);
 
-    /// The edits of loadSnapshot().
-    std::unordered_map<std::string, PhotoEdit> load();
-    /// Saves the edits with the hidden ids currently in the file. Throws as saveSnapshot.
-    void save(const std::unordered_map<std::string, PhotoEdit>& edits);
-
     /// Copies legacyFileURL to fileURL when fileURL does not exist and legacyFileURL does; never
     /// replaces a file and never changes the legacy file. True when a copy was made; failures
     /// give false.

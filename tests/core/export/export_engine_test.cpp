@@ -233,17 +233,21 @@ TEST_F(ExportEngineTest, ProgressCallbackMayPauseAndResumeWithoutDeadlock)
     EXPECT_EQ(report.processed, 12);
 }
 
-TEST_F(ExportEngineTest, SequentialExportKeepsGoingPastFailures)
+TEST_F(ExportEngineTest, OneWorkerRunsTheJobsInOrderAndKeepsGoingPastFailures)
 {
     JobRecorder recorder;
     auto requests = makeRequests(4);
     requests[1].source = "/src/bad.jpg";
     std::vector<int> reported;
-    auto failures = ExportEngine::exportSequentially(requests, ExportFormat::jpeg,
-        ExportQualityTier::standard, [&](int done, int) { reported.push_back(done); },
+    ExportReport report = ExportEngine::exportPhotos(requests, ExportFormat::jpeg,
+        ExportQualityTier::standard, 1, nullptr, [&](int done, int) { reported.push_back(done); },
         recorder.job());
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].source, "/src/bad.jpg");
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].source, "/src/bad.jpg");
+    EXPECT_EQ(report.successes, 3);
+    EXPECT_EQ(report.processed, 4);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(recorder.peak.load(), 1);
     EXPECT_EQ(reported, (std::vector<int> { 1, 2, 3, 4 }));
 }
 
@@ -269,7 +273,9 @@ TEST(ExportEngineNames, UniqueURLTakesTheFirstFreeName)
         EXPECT_EQ(ExportEngine::uniqueURL(c.fileName, "/o", c.format, exists), c.expected)
             << c.fileName;
     }
-    EXPECT_EQ(ExportEngine::uniqueJPEGURL("x.png", "/o/", [](const std::string&) { return false; }),
+    // A folder given with its closing slash gets no second one.
+    EXPECT_EQ(ExportEngine::uniqueURL(
+                  "x.png", "/o/", ExportFormat::jpeg, [](const std::string&) { return false; }),
         "/o/x.jpg");
 }
 

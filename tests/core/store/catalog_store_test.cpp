@@ -202,7 +202,7 @@ TEST(CatalogStoreLoad, FolderInPlaceOfTheCatalogIsMovedAsideWhole)
     const auto entries = folderEntries(dir.path());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(readBytes(dir.path() + "/" + entries[1] + "/inside.txt"), "keep me");
-    EXPECT_EQ(store.load().size(), 1u);
+    EXPECT_EQ(store.loadSnapshot().edits.size(), 1u);
 }
 
 TEST(CatalogStoreLoad, UnreadableCatalogThatCannotBeMovedAsideIsNeverReplaced)
@@ -218,7 +218,9 @@ TEST(CatalogStoreLoad, UnreadableCatalogThatCannotBeMovedAsideIsNeverReplaced)
     EXPECT_EQ(store.loadSnapshot(), CatalogSnapshot {});
     EXPECT_EQ(readBytes(path), precious);
     EXPECT_THROW(store.saveSnapshot({ { { "/p/a.jpg", makeEdit(1, 0) } }, {} }), FileError);
-    EXPECT_THROW(store.save({}), FileError);
+    // A later load finds the same file unreadable, and the save after it is refused as well.
+    EXPECT_EQ(store.loadSnapshot(), CatalogSnapshot {});
+    EXPECT_THROW(store.saveSnapshot({}), FileError);
     EXPECT_EQ(readBytes(path), precious);
     EXPECT_EQ(folderEntries(dir.path()).size(), 1u);
 }
@@ -363,16 +365,18 @@ TEST(CatalogStoreSave, UnencodableSnapshotThrowsAndLeavesTheOldFileWhole)
     }
 }
 
-TEST(CatalogStoreSave, SaveOfEditsKeepsTheHiddenIDs)
+TEST(CatalogStoreSave, NewEditsSavedWithTheLoadedSnapshotKeepTheHiddenIDs)
 {
     TempDir dir;
     const std::string path = dir.path() + "/catalog.json";
     writeBytes(path, versionTwoFile);
     CatalogStore store(path);
 
+    CatalogSnapshot snapshot = store.loadSnapshot();
     std::unordered_map<std::string, PhotoEdit> edits { { "/p/c.jpg", makeEdit(-1, 0) } };
-    store.save(edits);
-    EXPECT_EQ(store.load(), edits);
+    snapshot.edits = edits;
+    store.saveSnapshot(snapshot);
+    EXPECT_EQ(store.loadSnapshot().edits, edits);
     EXPECT_EQ(store.loadSnapshot().hiddenPhotoIDs, std::unordered_set<std::string> { "/p/h.jpg" });
 }
 
