@@ -1,5 +1,7 @@
 #include "imageio/AreaResampler.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,22 +79,17 @@ namespace {
         }
         return i;
     }
-
-    bool haveAvx2()
-    {
-        static const bool have = __builtin_cpu_supports("avx2");
-        return have;
-    }
 #endif
 
     // sums[i] = Σ w[k] × rows[k][i] >> verticalShift, for `length` bytes. Every row pointer is
-    // valid (a tap of weight zero points at a real row).
+    // valid (a tap of weight zero points at a real row). The vector loops and the plain one give
+    // the same sums.
     void verticalPass(
         const uint8_t* const* rows, const int16_t* w, int taps, int16_t* sums, size_t length)
     {
         size_t i = 0;
 #if defined(NORVANE_HAVE_AVX2_PASS)
-        if (haveAvx2())
+        if (CpuFeatures::use(CpuFeatures::Feature::avx2))
             i = verticalPassAvx2(rows, w, taps, sums, length);
 #endif
 #if defined(__SSE2__)
@@ -101,7 +98,7 @@ namespace {
         const int pairs = std::min(taps / 2, 64);
         for (int p = 0; p < pairs; ++p)
             weights[p] = _mm_set1_epi32(int32_t(uint16_t(w[2 * p])) | int32_t(w[2 * p + 1]) << 16);
-        if (pairs == taps / 2) {
+        if (pairs == taps / 2 && CpuFeatures::use(CpuFeatures::Feature::sse2)) {
             const __m128i zero = _mm_setzero_si128();
             const __m128i round = _mm_set1_epi32(1 << (verticalShift - 1));
             for (; i + 16 <= length; i += 16) {
@@ -142,29 +139,37 @@ namespace {
     }
 
     // `sums` has four spare zero samples at its end, so the second tap of a pair may always be
-    // read.
+    // read. The vector loop and the plain one give the same pixels (both saturate).
     void horizontalPass(const int16_t* sums, const Taps& taps, uint8_t* out, int width)
     {
+#if defined(__SSE2__)
+        if (CpuFeatures::use(CpuFeatures::Feature::sse2)) {
+            for (int x = 0; x < width; ++x, out += 4) {
+                const int32_t* w = &taps.pairs[size_t(x) * size_t(taps.stride / 2)];
+                const int16_t* in = sums + size_t(taps.first[size_t(x)]) * 4;
+                const int n = taps.count[size_t(x)];
+                __m128i acc = _mm_set1_epi32(1 << (horizontalShift - 1));
+                for (int k = 0; k < n; k += 2) {
+                    const __m128i a
+                        = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size_t(k) * 4));
+                    const __m128i b
+                        = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size_t(k + 1) * 4));
+                    acc = _mm_add_epi32(
+                        acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(w[k / 2])));
+                }
+                acc = _mm_srai_epi32(acc, horizontalShift);
+                const __m128i packed
+                    = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
+                const int32_t pixel = _mm_cvtsi128_si32(packed);
+                std::memcpy(out, &pixel, 4);
+            }
+            return;
+        }
+#endif
         for (int x = 0; x < width; ++x, out += 4) {
-            const int32_t* w = &taps.pairs[size_t(x) * size_t(taps.stride / 2)];
+            const int16_t* wk = &taps.weights[size_t(x) * size_t(taps.stride)];
             const int16_t* in = sums + size_t(taps.first[size_t(x)]) * 4;
             const int n = taps.count[size_t(x)];
-#if defined(__SSE2__)
-            __m128i acc = _mm_set1_epi32(1 << (horizontalShift - 1));
-            for (int k = 0; k < n; k += 2) {
-                const __m128i a
-                    = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size_t(k) * 4));
-                const __m128i b
-                    = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size_t(k + 1) * 4));
-                acc = _mm_add_epi32(
-                    acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(w[k / 2])));
-            }
-            acc = _mm_srai_epi32(acc, horizontalShift);
-            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
-            const int32_t pixel = _mm_cvtsi128_si32(packed);
-            std::memcpy(out, &pixel, 4);
-#else
-            const int16_t* wk = &taps.weights[size_t(x) * size_t(taps.stride)];
             int32_t acc[4] = { 1 << (horizontalShift - 1), 1 << (horizontalShift - 1),
                 1 << (horizontalShift - 1), 1 << (horizontalShift - 1) };
             for (int k = 0; k < n; ++k)
@@ -172,7 +177,6 @@ namespace {
                     acc[c] += int32_t(wk[k]) * in[size_t(k) * 4 + size_t(c)];
             for (int c = 0; c < 4; ++c)
                 out[c] = uint8_t(std::clamp(acc[c] >> horizontalShift, 0, 255));
-#endif
         }
     }
 

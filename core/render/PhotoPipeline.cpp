@@ -1,6 +1,7 @@
 #include "render/PhotoPipeline.h"
 
 #include "imageio/Raster.h"
+#include "platform/CpuFeatures.h"
 #include "render/RenderKernels.h"
 
 #include <algorithm>
@@ -131,8 +132,11 @@ namespace {
         {
             {
                 std::lock_guard lock(m_mutex);
-                auto it = std::find_if(m_recent.begin(), m_recent.end(),
-                    [&plan](const auto& entry) { return entry->plan == plan; });
+                // A plan compiled before the vector paths were switched is not handed out after.
+                const bool simd = CpuFeatures::simdEnabled();
+                auto it = std::find_if(m_recent.begin(), m_recent.end(), [&](const auto& entry) {
+                    return entry->plan == plan && entry->compiled->builtWithSimd() == simd;
+                });
                 if (it != m_recent.end()) {
                     std::rotate(m_recent.begin(), it, it + 1);
                     return m_recent.front()->compiled;

@@ -1,5 +1,6 @@
 #include "render/RenderKernels.h"
 
+#include "platform/CpuFeatures.h"
 #include "render/RenderThreadPool.h"
 #include "render/SrgbTransfer.h"
 
@@ -18,25 +19,17 @@
 #endif
 
 // The per-pixel loops are most of a frame's cost; wider vectors and fused multiply-adds help
-// them where the processor has them, chosen once at load time.
-// (Not under ThreadSanitizer, whose instrumented load-time resolver would run before it is set up.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define NORVANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define NORVANE_VECTOR_CLONES
+// them where the processor has them. Each such loop is one always-inlined body built twice, for
+// x86-64-v3 and for the baseline, and the caller picks one through CpuFeatures, so that the
+// one switch reaches these loops too.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define NORVANE_WIDE_LOOPS 1
+#define NORVANE_WIDE_TARGET __attribute__((target("arch=x86-64-v3")))
 #endif
 
 namespace norvane::render {
 
 namespace {
-
-#if defined(NORVANE_FIXED_POINT_CELLS)
-    bool haveAvx2()
-    {
-        static const bool have = __builtin_cpu_supports("avx2") && !getenv("HB_FLOAT");
-        return have;
-    }
-#endif
 
     static_assert(std::endian::native == std::endian::little, "pixels are handled as RGBA words");
     /// An opaque pixel as a word: every word from this one up has alpha 255.
@@ -158,6 +151,8 @@ namespace {
 } // namespace
 
 CompiledColor::CompiledColor(const ColorPlan& plan, int threads)
+    : m_simd(CpuFeatures::simdEnabled())
+    , m_wide(m_simd && CpuFeatures::has(CpuFeatures::Feature::x86v3))
 {
     // The per-channel steps in linear light.
     double linear[3][256];
@@ -275,7 +270,7 @@ void CompiledColor::buildCells(const std::vector<Float4>& lattice, int threads)
     const std::size_t cells = n - 1;
     const std::size_t corners = cells * cells * cells * 8;
 #if defined(NORVANE_FIXED_POINT_CELLS)
-    const bool fixed = haveAvx2();
+    const bool fixed = m_simd && CpuFeatures::has(CpuFeatures::Feature::avx2);
     if (fixed) {
         m_fixedCells = std::make_unique_for_overwrite<int16_t[]>(corners * 4);
         for (int c = 0; c < 3; ++c)
@@ -427,14 +422,9 @@ void CompiledColor::applyTranslucent(const uint8_t* src, uint8_t* dst) const
     dst[3] = a;
 }
 
-NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst, int pixels) const
+[[gnu::always_inline]] inline void CompiledColor::applyLoops(
+    const uint8_t* src, uint8_t* dst, int pixels) const
 {
-#if defined(NORVANE_FIXED_POINT_CELLS)
-    if (m_fixedCells) {
-        applyFixed(src, dst, pixels);
-        return;
-    }
-#endif
     // One loop per road, each with the opaque case straight in it: this runs for every pixel.
     if (m_size == 0) {
         for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
@@ -462,6 +452,31 @@ NORVANE_VECTOR_CLONES void CompiledColor::apply(const uint8_t* src, uint8_t* dst
         word = v[0] | v[1] << 8 | v[2] << 16 | opaqueBlack;
         std::memcpy(dst, &word, 4);
     }
+}
+
+#if defined(NORVANE_WIDE_LOOPS)
+NORVANE_WIDE_TARGET void CompiledColor::applyWide(
+    const uint8_t* src, uint8_t* dst, int pixels) const
+{
+    applyLoops(src, dst, pixels);
+}
+#endif
+
+void CompiledColor::apply(const uint8_t* src, uint8_t* dst, int pixels) const
+{
+#if defined(NORVANE_FIXED_POINT_CELLS)
+    if (m_fixedCells) {
+        applyFixed(src, dst, pixels);
+        return;
+    }
+#endif
+#if defined(NORVANE_WIDE_LOOPS)
+    if (m_wide) {
+        applyWide(src, dst, pixels);
+        return;
+    }
+#endif
+    applyLoops(src, dst, pixels);
 }
 
 void renderColor(const CompiledColor& color, const Image& source, uint8_t* dst,
@@ -783,7 +798,7 @@ namespace {
         }
     }
 
-    NORVANE_VECTOR_CLONES void renderTile(const TileJob& job, int tile)
+    [[gnu::always_inline]] inline void renderTileLoops(const TileJob& job, int tile)
     {
         const TileWindow t = tileWindow(job, tile);
         const float* toLinear = srgb::transferTables().toLinear;
@@ -852,6 +867,14 @@ namespace {
         }
     }
 
+    void renderTileBaseline(const TileJob& job, int tile) { renderTileLoops(job, tile); }
+#if defined(NORVANE_WIDE_LOOPS)
+    NORVANE_WIDE_TARGET void renderTileWide(const TileJob& job, int tile)
+    {
+        renderTileLoops(job, tile);
+    }
+#endif
+
 } // namespace
 
 void renderGeometry(const GeometryPlan& geometry, const CompiledColor* color, const Image& source,
@@ -867,6 +890,11 @@ void renderGeometry(const GeometryPlan& geometry, const CompiledColor* color, co
     // same core.
     constexpr int tilesPerTask = 4;
     const int tasksX = (tilesX + tilesPerTask - 1) / tilesPerTask;
+    auto* renderTile = &renderTileBaseline;
+#if defined(NORVANE_WIDE_LOOPS)
+    if (CpuFeatures::use(CpuFeatures::Feature::x86v3))
+        renderTile = &renderTileWide;
+#endif
     RenderThreadPool::shared().run(tasksX * tilesY, threads, [&](int task) {
         const int row = task / tasksX;
         const int first = (task % tasksX) * tilesPerTask;

@@ -4,7 +4,8 @@
 #include "render/ColorPlan.h"
 #include "render/GeometryPlan.h"
 
-// A fixed-point road for the 3D table where the processor has AVX2 (chosen at run time).
+// A fixed-point road for the 3D table where the processor has AVX2 (chosen at run time, when a
+// plan is compiled, through CpuFeatures).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define NORVANE_FIXED_POINT_CELLS 1
 #endif
@@ -39,6 +40,9 @@ public:
 
     /// The 3D table's points per axis; 0 when the channel tables do everything.
     int latticeSize() const { return m_size; }
+    /// Whether the vector paths were switched on when it was built (CpuFeatures); its roads
+    /// were chosen then.
+    bool builtWithSimd() const { return m_simd; }
 
 private:
     Float4 latticeAt(int r, int g, int b) const;
@@ -48,9 +52,14 @@ private:
     void applyFixed(const uint8_t* src, uint8_t* dst, int pixels) const;
     uint32_t fixedLookup(int r, int g, int b) const;
 #endif
+    /// apply() without the fixed-point road; applyWide is the same built for x86-64-v3.
+    void applyLoops(const uint8_t* src, uint8_t* dst, int pixels) const;
+    void applyWide(const uint8_t* src, uint8_t* dst, int pixels) const;
     void applyOpaque(const uint8_t* in, uint8_t* out) const;
     void applyTranslucent(const uint8_t* src, uint8_t* dst) const;
 
+    bool m_simd = true;
+    bool m_wide = false; ///< applyWide serves
     int m_size = 0;
     uint8_t m_direct[3][256] {}; ///< used when m_size is 0
     int m_offset[3][256] {}; ///< lattice cell of each input value, as a cell index offset

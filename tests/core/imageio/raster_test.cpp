@@ -1,6 +1,7 @@
 #include "imageio/AreaResampler.h"
 #include "imageio/Raster.h"
 #include "imageio/RowReducer.h"
+#include "platform/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -50,6 +51,53 @@ namespace {
             const std::vector<uint8_t> out = resample(in, w, h, ow, oh);
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_NEAR(out[i], colour[i % 4], 1) << i;
+        }
+    }
+
+    TEST(AreaResampler, VectorAndPlainPassesGiveTheSamePixels)
+    {
+        // The passes are exact integer sums, so the SSE2 and AVX2 loops and the plain one must
+        // agree to the bit: row tails shorter than a vector, more taps than the vector loops
+        // take, and the negative weights of cell means, whose overshoot on hard edges saturates.
+        if (!CpuFeatures::has(CpuFeatures::Feature::sse2))
+            GTEST_SKIP() << "this processor has no vector passes to compare with the plain one";
+        struct Case {
+            int w, h, ow, oh;
+            double extentX, extentY; ///< 0: the whole source
+            bool cellMeans;
+        };
+        const Case cases[] = {
+            { 1000, 7, 333, 7, 0, 0, false }, // rows of 4000 bytes: a tail after 32-byte steps
+            { 257, 301, 64, 75, 0, 0, false },
+            { 301, 2000, 17, 13, 0, 0, false }, // over 128 taps a column: the plain loop only
+            { 600, 40, 3, 40, 0, 0, false }, // over 128 taps a row
+            { 97, 61, 40, 25, 96.4, 60.3, true },
+            { 250, 190, 117, 83, 249.6, 189.2, true },
+        };
+        const bool was = CpuFeatures::simdEnabled();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -> " << c.ow << "x" << c.oh
+                                            << (c.cellMeans ? " cell means" : ""));
+            // Noise over a checkerboard of black and white blocks: every value, and hard edges.
+            std::mt19937 random(uint32_t(c.w * 31 + c.h));
+            std::vector<uint8_t> in(size_t(c.w) * c.h * 4);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        in[(size_t(y) * c.w + x) * 4 + k] = (x / 3 + y / 2) % 3 == 0
+                            ? uint8_t(((x / 3 + y / 2) % 2) * 255)
+                            : uint8_t(random());
+            std::vector<uint8_t> out[2];
+            for (bool simd : { true, false }) {
+                CpuFeatures::setSimdEnabled(simd);
+                auto& o = out[simd];
+                o.assign(size_t(c.ow) * c.oh * 4, 0);
+                AreaResampler::resample(in.data(), c.w, c.h, size_t(c.w) * 4,
+                    c.extentX ? c.extentX : c.w, c.extentY ? c.extentY : c.h, o.data(), c.ow, c.oh,
+                    1, c.cellMeans);
+            }
+            CpuFeatures::setSimdEnabled(was);
+            EXPECT_EQ(out[1], out[0]);
         }
     }
 
