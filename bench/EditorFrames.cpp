@@ -104,7 +104,7 @@ void runEditor(const std::vector<std::string>& jpegs, const std::string& work)
 
     UserDefaults defaults(home + "/settings.json");
     AppEnvironment environment;
-    environment.runtime = std::make_shared<QtModelRuntime>();
+    environment.runtime = QtModelRuntime::create();
     environment.defaults = &defaults;
     environment.stores.catalog = home + "/catalog.json";
     environment.stores.presets = home + "/presets.json";

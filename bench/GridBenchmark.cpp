@@ -80,7 +80,7 @@ struct Culling {
     {
         application();
         AppEnvironment environment;
-        environment.runtime = std::make_shared<QtModelRuntime>();
+        environment.runtime = QtModelRuntime::create();
         environment.defaults = &defaults;
         environment.stores.catalog = corpus().root() + "/catalog.json";
         environment.stores.presets = corpus().root() + "/presets.json";

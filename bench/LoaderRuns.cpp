@@ -319,7 +319,7 @@ namespace {
             std::filesystem::create_directories(stores);
             defaults = std::make_unique<UserDefaults>(stores + "/settings.json");
             AppEnvironment environment;
-            environment.runtime = std::make_shared<QtModelRuntime>();
+            environment.runtime = QtModelRuntime::create();
             environment.defaults = defaults.get();
             environment.stores.catalog = stores + "/catalog.json";
             environment.stores.presets = stores + "/presets.json";

@@ -19,13 +19,14 @@ namespace {
     QThreadPool& renderPool()
     {
         // Two threads: a job of a replaced session may still be finishing while the new
-        // session's first job starts.
-        static QThreadPool* pool = [] {
-            auto* p = new QThreadPool;
-            p->setMaxThreadCount(2);
-            p->setExpiryTimeout(5000);
-            return p;
-        }();
+        // session's first job starts. Owned by the application object, whose end waits for a job
+        // still rendering (the render pool it uses outlives it). Main thread.
+        static QPointer<QThreadPool> pool;
+        if (!pool) {
+            pool = new QThreadPool(QCoreApplication::instance());
+            pool->setMaxThreadCount(2);
+            pool->setExpiryTimeout(5000);
+        }
         return *pool;
     }
 

@@ -68,10 +68,11 @@ void AppModel::loadFolder(const std::string& folder)
     const TaskLane::Ticket ticket = m_folderScan.begin();
     m_runtime->runInBackground(ModelRuntime::Lane::dedicatedThread,
         [runtime = m_runtime, model = QPointer<AppModel>(this), scan = m_services.scan, url,
-            generation = ticket.generation] {
+            ticket] {
+            const uint64_t generation = ticket.generation;
             std::vector<PhotoItem> items;
             try {
-                items = scan(url, true);
+                items = scan(url, true, ticket.token);
             } catch (...) {
                 // The scanner reports nothing; an unreadable tree is an empty one.
             }

@@ -112,9 +112,11 @@ AppModel::~AppModel()
     m_analysisTask.supersede();
     cancelPreviewLoad();
     resetPreviewRenderer();
-    // The engine's thread holds the control; it winds down by itself and reports to nobody.
     if (m_exportControl)
         m_exportControl->cancel();
+    // Everything is asked to stop; what still runs ends here, so no job of this model outlives
+    // it (their reports find no model and are dropped).
+    m_runtime->waitForBackgroundJobs();
 }
 
 void AppModel::hop(const std::shared_ptr<ModelRuntime>& runtime, QPointer<AppModel> model,

@@ -29,6 +29,10 @@ public:
     /// Runs the function off the main thread. It must not touch the model; it hops back with
     /// postToMain().
     virtual void runInBackground(Lane lane, std::function<void()> function) = 0;
+    /// Blocks until every background job given so far, and every job those give meanwhile, has
+    /// finished and let go of what it captured. Main thread only; a job must not call it. The
+    /// default returns at once, for runtimes that run their jobs by hand.
+    virtual void waitForBackgroundJobs() { }
     /// Calls the function once on the main thread after the delay, unless cancelled first.
     virtual TimerID startTimer(std::chrono::milliseconds delay, std::function<void()> function) = 0;
     /// Forgets a timer that has not fired yet; an unknown or fired id is ignored.

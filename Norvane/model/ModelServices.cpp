@@ -19,8 +19,8 @@ namespace norvane {
 ModelServices ModelServices::standard()
 {
     ModelServices services;
-    services.scan = [](const std::string& folder, bool recursive) {
-        return PhotoScanner::scan(folder, recursive);
+    services.scan = [](const std::string& folder, bool recursive, std::stop_token stop) {
+        return PhotoScanner::scan(folder, recursive, std::move(stop));
     };
     services.makeItem = [](const std::string& path) { return PhotoScanner::makeItem(path); };
     services.pixelCount = [](const std::string& path) { return PhotoMetadata::pixelCount(path); };

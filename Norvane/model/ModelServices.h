@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,11 @@ struct ModelServices {
     /// Called once per finished export job with (done, total), on worker threads.
     using ExportProgress = std::function<void(int done, int total)>;
 
-    /// The photos of a folder tree in scan order. Any thread.
-    std::function<std::vector<PhotoItem>(const std::string& folder, bool recursive)> scan;
+    /// The photos of a folder tree in scan order; a requested stop ends the walk early with a
+    /// partial list. Any thread.
+    std::function<std::vector<PhotoItem>(
+        const std::string& folder, bool recursive, std::stop_token stop)>
+        scan;
     /// The photo for one file, or nullopt when it is not an existing, supported regular file.
     std::function<std::optional<PhotoItem>(const std::string& path)> makeItem;
     /// A photo's width × height, or nullopt when it cannot be read. Any thread.

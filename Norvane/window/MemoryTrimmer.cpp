@@ -33,25 +33,34 @@ void MemoryTrimmer::poke()
         m_deadline.start();
 }
 
+MemoryTrimmer::~MemoryTrimmer()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
 void MemoryTrimmer::trimInBackground()
 {
     m_quiet.stop();
     m_deadline.stop();
     // One trim at a time; a burst that ends while one runs is covered by it or by the next.
-    if (m_state->running.exchange(true))
+    if (m_running.exchange(true))
         return;
+    // The previous trim is over (it cleared the flag last), so this join is immediate.
+    if (m_worker.joinable())
+        m_worker.join();
     try {
         // Tens of milliseconds for a few hundred megabytes: not on the main thread.
-        std::thread([state = m_state] {
+        m_worker = std::thread([this] {
             const auto begin = std::chrono::steady_clock::now();
             trimNow();
-            state->lastSeconds
+            m_lastSeconds
                 = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            ++state->trims;
-            state->running = false;
-        }).detach();
+            ++m_trims;
+            m_running = false;
+        });
     } catch (...) {
-        m_state->running = false; // no thread to be had: the memory stays until the next trim
+        m_running = false; // no thread to be had: the memory stays until the next trim
     }
 }
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <memory>
+#include <thread>
 
 namespace norvane {
 
@@ -18,7 +18,7 @@ class AppModel;
 /// decoder per core and a render pool the heaps together keep hundreds of megabytes that the
 /// caches have already let go. A trim when the preview has been quiet for a moment (or, while it
 /// keeps changing, every few seconds) returns them without slowing the decodes themselves; it runs
-/// off the main thread. Main thread.
+/// off the main thread, on a thread this object joins. Main thread.
 class MemoryTrimmer : public QObject {
     Q_OBJECT
 public:
@@ -37,23 +37,24 @@ public:
     /// Gives every heap's free pages back now, on the calling thread.
     static void trimNow();
 
+    /// Waits for a trim under way.
+    ~MemoryTrimmer() override;
+
     /// Trims finished so far, and how long the last one took (seconds). Any thread.
-    std::size_t trimCount() const { return m_state->trims.load(); }
-    double lastTrimSeconds() const { return m_state->lastSeconds.load(); }
+    std::size_t trimCount() const { return m_trims.load(); }
+    double lastTrimSeconds() const { return m_lastSeconds.load(); }
 
 private:
-    /// Shared with the trimming thread, which may outlive this object.
-    struct State {
-        std::atomic<bool> running { false };
-        std::atomic<std::size_t> trims { 0 };
-        std::atomic<double> lastSeconds { 0 };
-    };
-
     void trimInBackground();
 
     QTimer m_quiet;
     QTimer m_deadline;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    // Shared with the trimming thread.
+    std::atomic<bool> m_running { false };
+    std::atomic<std::size_t> m_trims { 0 };
+    std::atomic<double> m_lastSeconds { 0 };
+    /// The last trim's thread; joined before the next starts and by the destructor.
+    std::thread m_worker;
 };
 
 } // namespace norvane

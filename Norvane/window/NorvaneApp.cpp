@@ -23,7 +23,7 @@ NorvaneApp::NorvaneApp(std::vector<std::string> arguments)
     Fonts::installApplicationFont();
 
     AppEnvironment environment;
-    environment.runtime = std::make_shared<QtModelRuntime>();
+    environment.runtime = QtModelRuntime::create();
     environment.platform = std::make_shared<QtPlatformServices>(UserDefaults::standard());
     environment.arguments = std::move(arguments);
     m_model = std::make_unique<AppModel>(std::move(environment));

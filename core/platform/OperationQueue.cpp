@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <pthread.h>
 
@@ -26,10 +27,6 @@ namespace {
         return name;
     }
 
-    // Set on a worker whose own operation destroyed its queue (by releasing the last owner), so
-    // that the worker leaves without touching the freed queue again.
-    thread_local bool t_queueDestroyedByOwnOperation = false;
-
 } // namespace
 
 OperationQueue::OperationQueue(std::string name, std::size_t maxConcurrency)
@@ -49,12 +46,13 @@ OperationQueue::~OperationQueue()
     m_wake.notify_all();
     m_idle.notify_all();
     for (auto& worker : m_workers) {
-        // A queue destroyed by its own operation cannot join that thread.
+        // A worker cannot join itself, and one left running would go on using the freed queue.
         if (worker.get_id() == std::this_thread::get_id()) {
-            worker.detach();
-            t_queueDestroyedByOwnOperation = true;
-        } else if (worker.joinable())
-            worker.join();
+            std::fprintf(stderr, "%s: the queue was destroyed by its own operation\n",
+                m_name.c_str());
+            std::abort();
+        }
+        worker.join();
     }
 }
 
@@ -70,8 +68,6 @@ std::shared_ptr<Operation> OperationQueue::add(std::function<void(const Operatio
     m_pending.push_back(operation);
     if (m_pending.size() > m_idleWorkers && m_workers.size() < m_maxConcurrency)
         m_workers.emplace_back([this] { workerLoop(); });
-    // Under the lock: once it is released the operation may run and destroy the queue (when it
-    // holds the last owner), so nothing here may touch the queue after that.
     m_wake.notify_one();
     lock.unlock();
     return operation;
@@ -130,18 +126,13 @@ void OperationQueue::workerLoop()
             try {
                 operation->m_work(*operation);
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "%s: an operation failed: %s\n",
-                    t_queueDestroyedByOwnOperation ? "queue" : m_name.c_str(), error.what());
+                std::fprintf(
+                    stderr, "%s: an operation failed: %s\n", m_name.c_str(), error.what());
             } catch (...) {
-                std::fprintf(stderr, "%s: an operation failed\n",
-                    t_queueDestroyedByOwnOperation ? "queue" : m_name.c_str());
+                std::fprintf(stderr, "%s: an operation failed\n", m_name.c_str());
             }
             // The work (and what it captured) goes before anyone is told the queue is idle.
             operation->m_work = nullptr;
-            if (t_queueDestroyedByOwnOperation) {
-                operation->m_finished.store(true, std::memory_order_release);
-                return; // `this` is gone
-            }
             lock.lock();
             m_active.erase(std::find(m_active.begin(), m_active.end(), operation));
             --m_running;

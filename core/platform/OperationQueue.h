@@ -34,7 +34,9 @@ private:
 
 /// A FIFO work queue served by at most maxConcurrency named worker threads, started on demand.
 /// Thread-safe: add, cancelAll and waitUntilAllFinished may be called from any thread.
-/// The destructor cancels what has not started and joins the workers.
+/// The destructor cancels what has not started, waits for what runs and joins every worker. It
+/// must not run on a worker, so an operation must never hold the last owner of its own queue:
+/// that is reported and aborts, since a worker can neither join itself nor be left running.
 class OperationQueue {
 public:
     OperationQueue(std::string name, std::size_t maxConcurrency);

@@ -36,10 +36,10 @@ namespace {
 
 RenderThreadPool& RenderThreadPool::shared()
 {
-    // Never destroyed: workers may still be parked in their wait when static destructors run,
-    // and a render may be under way on a detached thread at exit.
-    static RenderThreadPool* pool = new RenderThreadPool(std::min(availableProcessors(), 64) - 1);
-    return *pool;
+    // Destroyed with the other statics at exit: every thread that renders belongs to an owner
+    // that has joined it by then, so the workers are parked and only need waking.
+    static RenderThreadPool pool(std::min(availableProcessors(), 64) - 1);
+    return pool;
 }
 
 RenderThreadPool::RenderThreadPool(int workerCount)
@@ -47,8 +47,17 @@ RenderThreadPool::RenderThreadPool(int workerCount)
     m_workers.reserve(std::max(workerCount, 0));
     for (int i = 0; i < workerCount; ++i)
         m_workers.emplace_back([this] { workerLoop(); });
+}
+
+RenderThreadPool::~RenderThreadPool()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_workAvailable.notify_all();
     for (auto& worker : m_workers)
-        worker.detach();
+        worker.join();
 }
 
 void RenderThreadPool::runTasks(Batch& batch)
@@ -105,7 +114,10 @@ void RenderThreadPool::workerLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_workAvailable.wait(lock, [this] { return !m_open.empty(); });
+        m_workAvailable.wait(lock, [this] { return m_stopping || !m_open.empty(); });
+        // Batches still open are finished by their callers, who always take part.
+        if (m_stopping)
+            return;
         Batch* batch = m_open.front();
         ++batch->helpersJoined;
         ++batch->helpersActive;

@@ -9,8 +9,9 @@
 namespace norvane {
 
 /// A small fixed pool of threads that renders the bands of one picture on several cores.
-/// The workers are started once, on first use, and live as long as the process, so a frame never
-/// pays for thread creation. The calling thread always takes part in its own work, so a call
+/// The workers are started once, with the pool, and live as long as it, so a frame never pays
+/// for thread creation; the destructor stops and joins them, and must not run while a call is
+/// under way. The calling thread always takes part in its own work, so a call
 /// makes progress even when every worker is busy with other calls.
 ///
 /// Thread safety: run() may be called from any number of threads at once; each call waits only
@@ -19,6 +20,11 @@ class RenderThreadPool {
 public:
     /// The process-wide pool, sized to the processors this process may run on.
     static RenderThreadPool& shared();
+
+    /// A pool of its own with this many workers (none: every call runs on its caller).
+    explicit RenderThreadPool(int workerCount);
+    /// Stops and joins the workers.
+    ~RenderThreadPool();
 
     /// How many tasks can run at once: the workers plus the calling thread.
     int concurrency() const { return static_cast<int>(m_workers.size()) + 1; }
@@ -34,8 +40,6 @@ public:
 private:
     struct Batch;
 
-    explicit RenderThreadPool(int workerCount);
-    ~RenderThreadPool() = default;
     void workerLoop();
     void runTasks(Batch& batch);
 
@@ -43,6 +47,7 @@ private:
     std::condition_variable m_workAvailable;
     std::condition_variable m_helperLeft;
     std::vector<Batch*> m_open; ///< batches that still want helpers; guarded by m_mutex
+    bool m_stopping = false; ///< guarded by m_mutex
     std::vector<std::thread> m_workers;
 };
 

@@ -203,7 +203,8 @@ bool PhotoScanner::hasSupportedExtension(std::string_view path)
     return supportedExtensions().count(extension) != 0;
 }
 
-std::vector<PhotoItem> PhotoScanner::scan(const std::string& folder, bool recursive)
+std::vector<PhotoItem> PhotoScanner::scan(
+    const std::string& folder, bool recursive, std::stop_token stop)
 {
     const std::string root = files::standardizedPath(folder);
     if (!isValidUtf8(root))
@@ -213,6 +214,8 @@ std::vector<PhotoItem> PhotoScanner::scan(const std::string& folder, bool recurs
     // Linux has no packages (folders shown as one file), so no folder is skipped for being one;
     // only hidden folders are not entered. The root itself is scanned even when hidden.
     files::walkDirectory(root, [&](const files::DirectoryEntry& entry) {
+        if (stop.stop_requested())
+            return false;
         if (isHidden(entry.name) || !isValidUtf8(entry.name))
             return false;
         if (entry.type == files::EntryType::directory)

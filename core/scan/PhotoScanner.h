@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,8 +30,11 @@ public:
     /// by name in natural (numeric, case-insensitive) order, then by path. Hidden entries (names
     /// starting with ".") are skipped and hidden folders not entered; links are not followed;
     /// names that are not valid UTF-8 are skipped. Pixel counts are 0. Never fails: a missing or
-    /// unreadable folder gives an empty list. May take long: call it from a background task.
-    static std::vector<PhotoItem> scan(const std::string& folder, bool recursive);
+    /// unreadable folder gives an empty list. May take long: call it from a background task. Once
+    /// a stop is requested the walk enters no further folder and looks at no further entry, so
+    /// the list is then partial.
+    static std::vector<PhotoItem> scan(
+        const std::string& folder, bool recursive, std::stop_token stop = {});
 
     /// The photo for one file with its pixel count, or nullopt when the path is not an existing,
     /// supported regular file (a link is not a regular file).

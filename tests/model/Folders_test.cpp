@@ -82,7 +82,7 @@ namespace {
         const std::string a = makeFolder("A", { "a.jpg" });
         const std::string b = makeFolder("B", { "b.jpg" });
         int scans = 0;
-        services.scan = [&scans](const std::string& folder, bool recursive) {
+        services.scan = [&scans](const std::string& folder, bool recursive, std::stop_token) {
             ++scans;
             std::vector<PhotoItem> items = PhotoScanner::scan(folder, recursive);
             // The first scan of A sees a file the second does not: its result must not land.
@@ -174,7 +174,7 @@ namespace {
     TEST_F(FoldersTest, pixelCountsArriveInBatchesAfterASecond)
     {
         const std::string folder = makeFolder("Many", {});
-        services.scan = [](const std::string& root, bool) {
+        services.scan = [](const std::string& root, bool, std::stop_token) {
             std::vector<PhotoItem> items;
             for (int i = 0; i < 121; ++i)
                 items.push_back(PhotoItem(
@@ -209,7 +209,7 @@ namespace {
     TEST_F(FoldersTest, aReloadDropsTheBatchesInFlight)
     {
         const std::string folder = makeFolder("Many", {});
-        services.scan = [](const std::string& root, bool) {
+        services.scan = [](const std::string& root, bool, std::stop_token) {
             std::vector<PhotoItem> items;
             for (int i = 0; i < 60; ++i)
                 items.push_back(PhotoItem(root + "/" + std::to_string(i) + ".jpg", 1, Date {}, 0));

@@ -284,7 +284,7 @@ namespace {
             return 0.4;
         };
         AppEnvironment env = environment();
-        env.runtime = std::make_shared<QtModelRuntime>();
+        env.runtime = QtModelRuntime::create();
         model = std::make_unique<AppModel>(env);
         AppModel& m = *model;
         m.loadFolder(folder);

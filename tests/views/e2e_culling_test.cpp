@@ -95,7 +95,7 @@ namespace {
     {
         const std::string folder = files::standardizedPath(home.path() + "/shoot");
         AppEnvironment environment;
-        environment.runtime = std::make_shared<QtModelRuntime>();
+        environment.runtime = QtModelRuntime::create();
         environment.platform = std::make_shared<QtPlatformServices>(defaults);
         environment.defaults = &defaults;
         environment.arguments = { "/usr/bin/norvane", "--folder", folder };

@@ -75,7 +75,7 @@ namespace {
         void start(ModelServices services = ModelServices::standard())
         {
             AppEnvironment environment;
-            environment.runtime = std::make_shared<QtModelRuntime>();
+            environment.runtime = QtModelRuntime::create();
             environment.platform = platform;
             environment.defaults = &defaults;
             environment.arguments = { "/usr/bin/norvane", "--folder", folder };

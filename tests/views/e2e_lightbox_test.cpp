@@ -45,7 +45,7 @@ namespace {
                 settingskeys::recentFolders, UserDefaults::Bytes(recent.begin(), recent.end()));
 
             AppEnvironment env;
-            env.runtime = std::make_shared<QtModelRuntime>();
+            env.runtime = QtModelRuntime::create();
             env.platform = std::make_shared<test::FakePlatform>();
             env.defaults = &settings;
             env.stores.catalog = catalogPath();

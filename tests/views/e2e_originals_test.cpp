@@ -246,7 +246,7 @@ namespace {
 
         // Start as the application does, with the folder on the command line.
         AppEnvironment environment;
-        environment.runtime = std::make_shared<QtModelRuntime>();
+        environment.runtime = QtModelRuntime::create();
         environment.platform = platform;
         environment.defaults = &defaults;
         environment.arguments = { "/usr/bin/norvane", "--folder", folder };

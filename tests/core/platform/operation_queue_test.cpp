@@ -158,20 +158,20 @@ TEST(OperationQueue, DestructorCancelsPendingAndJoins)
     EXPECT_TRUE(pending->isFinished());
 }
 
-TEST(OperationQueue, MayBeReleasedByItsOwnOperation)
+TEST(OperationQueueDeathTest, ReleasedByItsOwnOperationStopsTheProcess)
 {
-    // The last owner of a queue can be what one of its operations captured; the queue is then
-    // destroyed on its own worker, which must not touch freed memory afterwards (a sanitizer
-    // build reports it when it does).
-    auto queue = std::make_shared<OperationQueue>("test.self", 1);
-    std::weak_ptr<OperationQueue> watch = queue;
-    Gate ran;
-    OperationQueue* raw = queue.get();
-    raw->add([owner = std::move(queue), &ran] { ran.open(); });
-    ASSERT_TRUE(ran.wait());
-    for (int i = 0; i < 20'000'000 && !watch.expired(); ++i)
-        std::this_thread::yield();
-    EXPECT_TRUE(watch.expired());
+    // The last owner of a queue captured by one of its operations would destroy the queue on its
+    // own worker, which can neither join itself nor be left running on the freed queue: a fault
+    // that is reported at once instead of a thread left behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto queue = std::make_shared<OperationQueue>("test.self", 1);
+            OperationQueue* raw = queue.get();
+            raw->add([owner = std::move(queue)] { });
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        },
+        "test.self: the queue was destroyed by its own operation");
 }
 
 TEST(OperationQueue, NamesItsThreadsAndSurvivesThrowingWork)

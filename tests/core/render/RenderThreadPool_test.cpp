@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -46,4 +47,32 @@ TEST(RenderThreadPool, RethrowsTheFirstFailureAfterEveryTaskHasStopped)
                      }),
         std::runtime_error);
     EXPECT_EQ(running.load(), 0);
+}
+
+namespace {
+
+std::size_t liveThreads()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(RenderThreadPool, AnOwnedPoolJoinsItsWorkersWhenDestroyed)
+{
+    RenderThreadPool::shared(); // its workers are there before the count
+    const std::size_t before = liveThreads();
+    {
+        RenderThreadPool pool(3);
+        EXPECT_EQ(pool.concurrency(), 4);
+        EXPECT_EQ(liveThreads(), before + 3);
+        std::vector<std::atomic<int>> hits(64);
+        pool.run(static_cast<int>(hits.size()), 0, [&](int i) { hits[i].fetch_add(1); });
+        for (auto& hit : hits)
+            EXPECT_EQ(hit.load(), 1);
+    }
+    EXPECT_EQ(liveThreads(), before);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <stop_token>
 
 using namespace norvane;
 using norvane::test::TempDir;
@@ -96,6 +97,19 @@ TEST(PhotoScanner, ListsSupportedRegularFilesOnly)
     EXPECT_EQ(got,
         (std::vector<std::string> { "PHOTO.JPG", "album.jpg/in.jpg", "photo.jpeg", "shot.CR3",
             "sub/b.png", "sub/deeper/c.tif", "target/real.png" }));
+}
+
+TEST(PhotoScanner, AStopRequestEndsTheWalk)
+{
+    TempDir dir;
+    for (const char* name : { "a.jpg", "sub/b.jpg", "sub/deeper/c.jpg" })
+        touch(dir.file(name));
+    std::stop_source stop;
+    EXPECT_EQ(PhotoScanner::scan(dir.path(), true, stop.get_token()).size(), 3u);
+
+    // Asked to stop before the first entry: nothing is entered or listed.
+    stop.request_stop();
+    EXPECT_TRUE(PhotoScanner::scan(dir.path(), true, stop.get_token()).empty());
 }
 
 TEST(PhotoScanner, ItemsCarryPathNameSizeAndDate)
