@@ -113,8 +113,7 @@ AppModel::~AppModel()
     cancelPreviewLoad();
     resetPreviewRenderer();
     // The engine's thread holds the control; it winds down by itself and reports to nobody.
-    if (m_exportControl)
-        m_exportControl->cancel();
+    m_exportSession.cancelWorkers();
 }
 
 void AppModel::hop(const std::shared_ptr<ModelRuntime>& runtime, QPointer<AppModel> model,
