@@ -342,7 +342,7 @@ void AppModel::setFilter(PhotoFilter filter)
 
 void AppModel::requestDeleteRejected()
 {
-    if (m_isExporting)
+    if (isExporting())
         return;
     std::unordered_set<std::string> rejected = rejectedSelectionIDs();
     if (rejected.empty()) {
@@ -358,7 +358,7 @@ void AppModel::requestDeleteRejected()
 
 void AppModel::requestDeletePhoto(const std::string& photoID)
 {
-    if (m_isExporting || !isListed(photoID))
+    if (isExporting() || !isListed(photoID))
         return;
     assign(m_deleteTargetIDs, std::unordered_set<std::string> { photoID },
         &AppModel::deleteTargetIDsChanged);

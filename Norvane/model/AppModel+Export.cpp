@@ -15,12 +15,36 @@ namespace {
     /// Pixels assumed for a photo whose size is not known yet.
     constexpr int64_t assumedPixelCount = 30'000'000;
 
-    double secondsBetween(Date from, Date to)
-    {
-        return to.timeIntervalSinceReferenceDate - from.timeIntervalSinceReferenceDate;
-    }
-
 } // namespace
+
+template <typename Step> void AppModel::changeExportSession(Step&& step)
+{
+    const ExportSession before = m_exportSession;
+    step(m_exportSession);
+    const ExportSession& after = m_exportSession;
+    // Every value is in place before the first announcement, so a view that reads several of
+    // them on one signal sees the step whole.
+    const auto announce = [this](bool changed, void (AppModel::*signal)()) {
+        if (changed)
+            (this->*signal)();
+    };
+    announce(before.isExporting() != after.isExporting(), &AppModel::isExportingChanged);
+    announce(before.isPaused() != after.isPaused(), &AppModel::isExportPausedChanged);
+    announce(before.isCancelling() != after.isCancelling(), &AppModel::isExportCancellingChanged);
+    announce(before.showsCancelConfirm() != after.showsCancelConfirm(),
+        &AppModel::showExportCancelConfirmChanged);
+    announce(before.total() != after.total(), &AppModel::exportTotalChanged);
+    announce(before.bytes() != after.bytes(), &AppModel::exportBytesChanged);
+    announce(before.destination() != after.destination(), &AppModel::exportDestinationChanged);
+    announce(before.destinationName() != after.destinationName(),
+        &AppModel::exportDestinationNameChanged);
+    announce(before.format() != after.format(), &AppModel::exportFormatSnapshotChanged);
+    announce(before.tier() != after.tier(), &AppModel::exportTierSnapshotChanged);
+    announce(before.failureCount() != after.failureCount(), &AppModel::exportFailureCountChanged);
+    announce(
+        before.failureMessage() != after.failureMessage(), &AppModel::exportFailureMessageChanged);
+    announce(before.phase() != after.phase(), &AppModel::exportPhaseChanged);
+}
 
 // Scopes and estimates.
 
@@ -82,9 +106,9 @@ int AppModel::exportWorkerCount(int processors, uint64_t memoryBytes)
 
 void AppModel::openExportPanel(std::optional<ExportScope> preferredScope)
 {
-    if (m_photos.empty() || m_isExporting)
+    if (m_photos.empty() || isExporting())
         return;
-    if (m_exportPhase == ExportPhase::completed || m_exportPhase == ExportPhase::cancelled)
+    if (exportPhase() == ExportPhase::completed || exportPhase() == ExportPhase::cancelled)
         closeExportSummary();
     assign(
         m_exportPanelPreferredScope, preferredScope, &AppModel::exportPanelPreferredScopeChanged);
@@ -104,19 +128,14 @@ void AppModel::openExportPanelForPhoto(const std::string& photoID)
 
 void AppModel::closeExportSummary()
 {
-    if (m_isExporting)
-        return;
-    assign(m_exportPhase, ExportPhase::idle, &AppModel::exportPhaseChanged);
-    m_exportStartedAt.reset();
-    m_exportPausedAt.reset();
-    m_exportControl.reset();
+    changeExportSession([](ExportSession& session) { session.closeSummary(); });
 }
 
 // Running an export.
 
 void AppModel::beginExport(ExportScope scope)
 {
-    if (m_isExporting)
+    if (isExporting())
         return;
     assign(m_showExportPanel, false, &AppModel::showExportPanelChanged);
     assign(m_exportPanelPreferredScope, std::nullopt, &AppModel::exportPanelPreferredScopeChanged);
@@ -157,33 +176,12 @@ void AppModel::beginExport(ExportScope scope)
         requests.push_back(ExportRequest { photo.url, edit(photo.id), output });
     }
 
-    const uint64_t generation = ++m_exportGeneration;
-    if (m_exportControl)
-        m_exportControl->cancel();
-    auto control = std::make_shared<ExportControl>();
-    m_exportControl = control;
-
-    assign(m_isExporting, true, &AppModel::isExportingChanged);
-    assign(m_isExportPaused, false, &AppModel::isExportPausedChanged);
-    assign(m_isExportCancelling, false, &AppModel::isExportCancellingChanged);
-    assign(m_exportPhase, ExportPhase::running, &AppModel::exportPhaseChanged);
-    m_exportDone = 0;
-    assign(m_exportTotal, static_cast<int64_t>(requests.size()), &AppModel::exportTotalChanged);
-    m_exportElapsed = 0;
-    m_exportETASeconds.reset();
-    assign(m_exportBytes, int64_t(0), &AppModel::exportBytesChanged);
-    assign(m_exportDestination, folder, &AppModel::exportDestinationChanged);
-    assign(m_exportDestinationName, files::lastPathComponent(folder),
-        &AppModel::exportDestinationNameChanged);
-    assign(m_exportFormatSnapshot, format, &AppModel::exportFormatSnapshotChanged);
-    assign(m_exportTierSnapshot, tier, &AppModel::exportTierSnapshotChanged);
-    assign(m_exportFailureCount, int64_t(0), &AppModel::exportFailureCountChanged);
-    assign(m_exportFailureMessage, std::nullopt, &AppModel::exportFailureMessageChanged);
-    assign(m_showExportCancelConfirm, false, &AppModel::showExportCancelConfirmChanged);
-    m_exportResumeAfterCancelPrompt = false;
-    m_exportStartedAt = m_runtime->now();
-    m_exportPausedAt.reset();
-    m_exportPausedSeconds = 0;
+    uint64_t generation = 0;
+    changeExportSession([&](ExportSession& session) {
+        generation = session.begin(
+            static_cast<int64_t>(requests.size()), folder, format, tier, m_runtime->now());
+    });
+    const std::shared_ptr<ExportControl> control = m_exportSession.control();
 
     const int workers = exportWorkerCount(m_services.processorCount(), m_services.physicalMemory());
 
@@ -192,15 +190,15 @@ void AppModel::beginExport(ExportScope scope)
     m_runtime->runInBackground(ModelRuntime::Lane::dedicatedThread,
         [runtime = m_runtime, model = QPointer<AppModel>(this),
             exportPhotos = m_services.exportPhotos, requests = std::move(requests), format, tier,
-            workers, control, generation, folder] {
-            const ModelServices::ExportProgress progress
-                = [runtime, model, generation](int done, int total) {
-                      hop(runtime, model, [generation, done, total](AppModel& self) {
-                          if (self.m_exportGeneration != generation || !self.m_isExporting)
-                              return;
-                          self.handleExportProgress(done, total);
-                      });
-                  };
+            workers, control, generation] {
+            const ModelServices::ExportProgress progress = [runtime, model, generation](
+                                                               int done, int total) {
+                hop(runtime, model, [generation, done, total](AppModel& self) {
+                    self.changeExportSession([&](ExportSession& session) {
+                        session.reportProgress(generation, done, total, self.m_runtime->now());
+                    });
+                });
+            };
             ExportReport report;
             try {
                 report = exportPhotos(requests, format, tier, workers, *control, progress);
@@ -213,134 +211,53 @@ void AppModel::beginExport(ExportScope scope)
                 report.processed = static_cast<int>(requests.size());
                 report.cancelled = control->isCancelled();
             }
-            hop(runtime, model, [report = std::move(report), folder, generation](AppModel& self) {
-                if (self.m_exportGeneration != generation)
-                    return;
-                self.finishExport(report, folder);
+            hop(runtime, model, [report = std::move(report), generation](AppModel& self) {
+                self.changeExportSession([&](ExportSession& session) {
+                    session.finish(generation, report, self.m_runtime->now());
+                });
             });
         });
-}
-
-double AppModel::activeExportElapsed(Date now) const
-{
-    if (!m_exportStartedAt)
-        return m_exportElapsed;
-    const double pausing = m_exportPausedAt ? secondsBetween(*m_exportPausedAt, now) : 0;
-    return std::max(0.0, secondsBetween(*m_exportStartedAt, now) - m_exportPausedSeconds - pausing);
-}
-
-void AppModel::handleExportProgress(int done, int total)
-{
-    // Parallel workers report out of order; the count never goes back.
-    m_exportDone = std::max(m_exportDone, static_cast<int64_t>(done));
-    m_exportElapsed = activeExportElapsed(m_runtime->now());
-    if (m_exportDone >= 1) {
-        const double left = static_cast<double>(std::max<int64_t>(total - m_exportDone, 0));
-        m_exportETASeconds
-            = std::max(0.0, m_exportElapsed * left / static_cast<double>(m_exportDone));
-    } else {
-        m_exportETASeconds.reset();
-    }
-}
-
-void AppModel::finishExport(const ExportReport& report, const std::string& destination)
-{
-    const double elapsed = activeExportElapsed(m_runtime->now());
-    assign(m_isExporting, false, &AppModel::isExportingChanged);
-    assign(m_isExportPaused, false, &AppModel::isExportPausedChanged);
-    assign(m_isExportCancelling, false, &AppModel::isExportCancellingChanged);
-    assign(m_showExportCancelConfirm, false, &AppModel::showExportCancelConfirmChanged);
-    m_exportResumeAfterCancelPrompt = false;
-    m_exportDone = report.processed;
-    m_exportElapsed = elapsed;
-    m_exportETASeconds.reset();
-    assign(m_exportBytes, report.totalBytes, &AppModel::exportBytesChanged);
-    assign(m_exportDestination, destination, &AppModel::exportDestinationChanged);
-    assign(m_exportFailureCount, static_cast<int64_t>(report.failures.size()),
-        &AppModel::exportFailureCountChanged);
-    assign(m_exportFailureMessage,
-        report.failures.empty() ? std::nullopt
-                                : std::optional<std::string>(report.failures.front().message),
-        &AppModel::exportFailureMessageChanged);
-    assign(m_exportPhase, report.cancelled ? ExportPhase::cancelled : ExportPhase::completed,
-        &AppModel::exportPhaseChanged);
-    m_exportPausedAt.reset();
-    m_exportStartedAt.reset();
-    m_exportControl.reset();
 }
 
 // Pause, resume, cancel.
 
 void AppModel::pauseExport()
 {
-    if (!m_isExporting || m_isExportPaused || m_isExportCancelling)
-        return;
-    const Date now = m_runtime->now();
-    m_exportPausedAt = now;
-    assign(m_isExportPaused, true, &AppModel::isExportPausedChanged);
-    assign(m_exportPhase, ExportPhase::paused, &AppModel::exportPhaseChanged);
-    if (m_exportControl)
-        m_exportControl->pause();
-    m_exportElapsed = activeExportElapsed(now);
+    changeExportSession([this](ExportSession& session) { session.pause(m_runtime->now()); });
 }
 
 void AppModel::resumeExport()
 {
-    if (!m_isExporting || !m_isExportPaused || m_isExportCancelling)
-        return;
-    const Date now = m_runtime->now();
-    if (m_exportPausedAt) {
-        m_exportPausedSeconds += std::max(0.0, secondsBetween(*m_exportPausedAt, now));
-        m_exportPausedAt.reset();
-    }
-    assign(m_isExportPaused, false, &AppModel::isExportPausedChanged);
-    assign(m_exportPhase, ExportPhase::running, &AppModel::exportPhaseChanged);
-    if (m_exportControl)
-        m_exportControl->resume();
-    m_exportElapsed = activeExportElapsed(now);
+    changeExportSession([this](ExportSession& session) { session.resume(m_runtime->now()); });
 }
 
 void AppModel::requestCancelExport()
 {
-    if (!m_isExporting || m_isExportCancelling || m_showExportCancelConfirm)
-        return;
-    // The export stands still while the user decides.
-    m_exportResumeAfterCancelPrompt = !m_isExportPaused;
-    if (m_exportResumeAfterCancelPrompt)
-        pauseExport();
-    assign(m_showExportCancelConfirm, true, &AppModel::showExportCancelConfirmChanged);
+    changeExportSession(
+        [this](ExportSession& session) { session.requestCancel(m_runtime->now()); });
 }
 
 void AppModel::declineCancelExport()
 {
-    if (!m_showExportCancelConfirm)
-        return;
-    assign(m_showExportCancelConfirm, false, &AppModel::showExportCancelConfirmChanged);
-    if (std::exchange(m_exportResumeAfterCancelPrompt, false))
-        resumeExport();
+    changeExportSession(
+        [this](ExportSession& session) { session.declineCancel(m_runtime->now()); });
 }
 
 void AppModel::confirmCancelExport()
 {
-    assign(m_showExportCancelConfirm, false, &AppModel::showExportCancelConfirmChanged);
-    if (!m_isExporting)
-        return;
-    m_exportResumeAfterCancelPrompt = false;
-    assign(m_isExportCancelling, true, &AppModel::isExportCancellingChanged);
-    // Running jobs finish and are counted; no new one starts.
-    if (m_exportControl)
-        m_exportControl->cancel();
+    changeExportSession([](ExportSession& session) { session.confirmCancel(); });
 }
 
 void AppModel::revealExportDestination()
 {
-    if (!m_exportDestination)
+    const std::optional<std::string>& destination = exportDestination();
+    if (!destination)
         return;
     // A click that opens nothing must not look like one that worked: the user is told where the
     // photos are instead.
-    if (!m_platform->openInFileManager(*m_exportDestination))
+    if (!m_platform->openInFileManager(*destination))
         setAlert(AppAlert(L10n::t("无法打开文件夹"),
-            L10n::format("没有找到可用的文件管理器。导出的照片在：%@", { *m_exportDestination })));
+            L10n::format("没有找到可用的文件管理器。导出的照片在：%@", { *destination })));
 }
 
 } // namespace norvane

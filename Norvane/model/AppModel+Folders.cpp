@@ -324,7 +324,7 @@ std::optional<PhotoItem> AppModel::makeItem(const std::string& path) const
 
 void AppModel::openFolderPanel()
 {
-    if (m_isExporting)
+    if (isExporting())
         return;
     FolderChooserOptions options;
     options.title = L10n::t("打开照片文件夹");
@@ -349,7 +349,7 @@ void AppModel::toggleLightbox()
 
 void AppModel::toggleDarkroom()
 {
-    if (!m_folderURL || m_isExporting)
+    if (!m_folderURL || isExporting())
         return;
     if (m_isLightboxOpen) {
         assign(m_isLightboxOpen, false, &AppModel::isLightboxOpenChanged);

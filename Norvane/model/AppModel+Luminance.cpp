@@ -19,7 +19,7 @@ namespace {
 
 void AppModel::analyzeLuminance()
 {
-    if (m_isAnalyzingLuminance || m_isExporting || m_photos.empty())
+    if (m_isAnalyzingLuminance || isExporting() || m_photos.empty())
         return;
     std::vector<LuminanceJob> jobs;
     for (const PhotoItem& photo : m_photos) {

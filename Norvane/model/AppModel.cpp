@@ -112,8 +112,7 @@ AppModel::~AppModel()
     m_analysisTask.supersede();
     cancelPreviewLoad();
     resetPreviewRenderer();
-    if (m_exportControl)
-        m_exportControl->cancel();
+    m_exportSession.cancelWorkers();
     // Everything is asked to stop; what still runs ends here, so no job of this model outlives
     // it (their reports find no model and are dropped).
     m_runtime->waitForBackgroundJobs();

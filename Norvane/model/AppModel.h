@@ -10,6 +10,7 @@
 #include "EditLedger.h"
 #include "ExportPhase.h"
 #include "ExportScope.h"
+#include "ExportSession.h"
 #include "HSLBandComponent.h"
 #include "KeyPress.h"
 #include "PresetPrompt.h"
@@ -189,25 +190,28 @@ public:
 
     // Export. exportDone(), exportElapsed() and exportETASeconds() are sampled, not announced.
 
-    bool isExporting() const { return m_isExporting; }
-    int64_t exportDone() const { return m_exportDone; }
-    int64_t exportTotal() const { return m_exportTotal; }
-    ExportPhase exportPhase() const { return m_exportPhase; }
-    bool isExportPaused() const { return m_isExportPaused; }
-    bool isExportCancelling() const { return m_isExportCancelling; }
-    double exportElapsed() const { return m_exportElapsed; }
-    std::optional<double> exportETASeconds() const { return m_exportETASeconds; }
-    int64_t exportBytes() const { return m_exportBytes; }
-    const std::optional<std::string>& exportDestination() const { return m_exportDestination; }
-    const std::string& exportDestinationName() const { return m_exportDestinationName; }
-    ExportFormat exportFormatSnapshot() const { return m_exportFormatSnapshot; }
-    ExportQualityTier exportTierSnapshot() const { return m_exportTierSnapshot; }
-    int64_t exportFailureCount() const { return m_exportFailureCount; }
+    bool isExporting() const { return m_exportSession.isExporting(); }
+    int64_t exportDone() const { return m_exportSession.done(); }
+    int64_t exportTotal() const { return m_exportSession.total(); }
+    ExportPhase exportPhase() const { return m_exportSession.phase(); }
+    bool isExportPaused() const { return m_exportSession.isPaused(); }
+    bool isExportCancelling() const { return m_exportSession.isCancelling(); }
+    double exportElapsed() const { return m_exportSession.elapsed(); }
+    std::optional<double> exportETASeconds() const { return m_exportSession.remainingSeconds(); }
+    int64_t exportBytes() const { return m_exportSession.bytes(); }
+    const std::optional<std::string>& exportDestination() const
+    {
+        return m_exportSession.destination();
+    }
+    const std::string& exportDestinationName() const { return m_exportSession.destinationName(); }
+    ExportFormat exportFormatSnapshot() const { return m_exportSession.format(); }
+    ExportQualityTier exportTierSnapshot() const { return m_exportSession.tier(); }
+    int64_t exportFailureCount() const { return m_exportSession.failureCount(); }
     const std::optional<std::string>& exportFailureMessage() const
     {
-        return m_exportFailureMessage;
+        return m_exportSession.failureMessage();
     }
-    bool showExportCancelConfirm() const { return m_showExportCancelConfirm; }
+    bool showExportCancelConfirm() const { return m_exportSession.showsCancelConfirm(); }
     bool showExportPanel() const { return m_showExportPanel; }
     /// The export panel's close button lowers it.
     void setShowExportPanel(bool show);
@@ -574,9 +578,8 @@ private:
     void applyLuminanceResults(const std::vector<LuminanceResult>& results);
 
     // Export.
-    void handleExportProgress(int done, int total);
-    void finishExport(const ExportReport& report, const std::string& destination);
-    double activeExportElapsed(Date now) const;
+    /// Runs a step of the export session, then announces each published value it changed.
+    template <typename Step> void changeExportSession(Step&& step);
 
     // Saving.
     void finishCatalogSave(const CatalogWriter::Result& result);
@@ -698,31 +701,9 @@ private:
     std::optional<AppAlert> m_alert;
 
     // Export.
-    bool m_isExporting = false;
-    int64_t m_exportDone = 0;
-    int64_t m_exportTotal = 0;
-    ExportPhase m_exportPhase = ExportPhase::idle;
-    bool m_isExportPaused = false;
-    bool m_isExportCancelling = false;
-    double m_exportElapsed = 0;
-    std::optional<double> m_exportETASeconds;
-    int64_t m_exportBytes = 0;
-    std::optional<std::string> m_exportDestination;
-    std::string m_exportDestinationName;
-    ExportFormat m_exportFormatSnapshot = ExportFormat::jpeg;
-    ExportQualityTier m_exportTierSnapshot = ExportQualityTier::ultra;
-    int64_t m_exportFailureCount = 0;
-    std::optional<std::string> m_exportFailureMessage;
-    bool m_showExportCancelConfirm = false;
+    ExportSession m_exportSession;
     bool m_showExportPanel = false;
     std::optional<ExportScope> m_exportPanelPreferredScope;
-    uint64_t m_exportGeneration = 0;
-    /// Shared with the export's workers.
-    std::shared_ptr<ExportControl> m_exportControl;
-    std::optional<Date> m_exportStartedAt;
-    std::optional<Date> m_exportPausedAt;
-    double m_exportPausedSeconds = 0;
-    bool m_exportResumeAfterCancelPrompt = false;
 
     // Presets.
     PresetLibrary m_presetLibrary;

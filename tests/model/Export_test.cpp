@@ -434,5 +434,71 @@ namespace {
         EXPECT_TRUE(m.showDeleteOptions()) << "allowed again";
     }
 
+    TEST_F(ExportTest, eachStepAnnouncesWhatItChangedOnce)
+    {
+        AppModel& m = start();
+        std::map<std::string, int> heard;
+        const std::pair<const char*, void (AppModel::*)()> announcements[] = {
+            { "isExporting", &AppModel::isExportingChanged },
+            { "total", &AppModel::exportTotalChanged },
+            { "phase", &AppModel::exportPhaseChanged },
+            { "paused", &AppModel::isExportPausedChanged },
+            { "cancelling", &AppModel::isExportCancellingChanged },
+            { "bytes", &AppModel::exportBytesChanged },
+            { "destination", &AppModel::exportDestinationChanged },
+            { "destinationName", &AppModel::exportDestinationNameChanged },
+            { "format", &AppModel::exportFormatSnapshotChanged },
+            { "tier", &AppModel::exportTierSnapshotChanged },
+            { "failureCount", &AppModel::exportFailureCountChanged },
+            { "failureMessage", &AppModel::exportFailureMessageChanged },
+            { "cancelConfirm", &AppModel::showExportCancelConfirmChanged },
+        };
+        for (const auto& [name, signal] : announcements)
+            QObject::connect(&m, signal, [&heard, name = std::string(name)] { ++heard[name]; });
+        using Heard = std::map<std::string, int>;
+        const struct {
+            const char* step;
+            std::function<void()> act;
+            Heard expected;
+        } steps[] = {
+            { "begin", [&] { m.beginExport(ExportScope::all); },
+                { { "isExporting", 1 }, { "phase", 1 }, { "total", 1 }, { "destination", 1 },
+                    { "destinationName", 1 } } },
+            { "pause", [&] { m.pauseExport(); }, { { "paused", 1 }, { "phase", 1 } } },
+            { "pause again", [&] { m.pauseExport(); }, {} },
+            { "ask to cancel while paused", [&] { m.requestCancelExport(); },
+                { { "cancelConfirm", 1 } } },
+            { "continue", [&] { m.declineCancelExport(); }, { { "cancelConfirm", 1 } } },
+            { "resume", [&] { m.resumeExport(); }, { { "paused", 1 }, { "phase", 1 } } },
+            { "ask to cancel while running", [&] { m.requestCancelExport(); },
+                { { "cancelConfirm", 1 }, { "paused", 1 }, { "phase", 1 } } },
+            { "continue and resume", [&] { m.declineCancelExport(); },
+                { { "cancelConfirm", 1 }, { "paused", 1 }, { "phase", 1 } } },
+            { "the end", [&] { runExport(); },
+                { { "isExporting", 1 }, { "phase", 1 }, { "bytes", 1 } } },
+            { "close the summary", [&] { m.closeExportSummary(); }, { { "phase", 1 } } },
+            { "close it again", [&] { m.closeExportSummary(); }, {} },
+            { "begin another with other settings",
+                [&] {
+                    m.setExportFormat(ExportFormat::png);
+                    m.setExportTier(ExportQualityTier::compressed);
+                    m.beginExport(ExportScope::all);
+                },
+                { { "isExporting", 1 }, { "phase", 1 }, { "bytes", 1 }, { "format", 1 },
+                    { "tier", 1 } } },
+            { "cancel",
+                [&] {
+                    m.requestCancelExport();
+                    m.confirmCancelExport();
+                },
+                { { "cancelConfirm", 2 }, { "paused", 1 }, { "phase", 1 }, { "cancelling", 1 } } },
+        };
+        for (const auto& step : steps) {
+            heard.clear();
+            step.act();
+            EXPECT_EQ(heard, step.expected) << step.step;
+        }
+    }
+
 } // namespace
 } // namespace norvane::test
