@@ -174,6 +174,8 @@ public:
     bool showAutoBrightenConfirm() const { return m_showAutoBrightenConfirm; }
     void setShowAutoBrightenConfirm(bool show);
     AutoBrightenPhase autoBrightenPhase() const { return m_autoBrightenPhase; }
+    /// The card's done button puts the card back to its confirm phase for the next time.
+    void setAutoBrightenPhase(AutoBrightenPhase phase);
     int64_t pendingAutoBrightenCount() const { return m_pendingAutoBrightenCount; }
     bool showDeleteOptions() const { return m_showDeleteOptions; }
     /// The delete dialog's cancel lowers it.
@@ -734,11 +736,6 @@ private:
     uint64_t m_catalogResultGeneration = 0;
     PresetStore m_presetStore;
     LuminanceStore m_luminanceStore;
-
-    // The auto-brighten card (AppModel+LightboxView.cpp).
-public:
-    /// The card's done button puts the card back to its confirm phase for the next time.
-    void setAutoBrightenPhase(AutoBrightenPhase phase);
 };
 
 } // namespace norvane
