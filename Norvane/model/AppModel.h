@@ -546,9 +546,9 @@ private:
     /// Publishes the library, makes a given folder the preferred one, then writes the library.
     void setPresetLibrary(PresetLibrary library, std::optional<Uuid> preferredFolderID = {});
     void persistPresets();
+    /// The folder an import goes to: the given one, else the preferred one, else the first, else
+    /// a new "我的预设".
     std::optional<Uuid> resolvedPresetFolderID(const std::optional<Uuid>& folderID);
-    std::string uniquePresetName(
-        const std::string& name, const Uuid& folderID, const std::optional<Uuid>& excluding) const;
 
     // Luminance analysis.
     struct LuminanceJob {
