@@ -1,10 +1,9 @@
 #include "AppModel.h"
 
-#include "UnicodeText.h"
-
 #include "l10n/L10n.h"
 #include "platform/Files.h"
 #include "platform/Hex.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -200,6 +200,11 @@ void AppModel::setShowAutoBrightenConfirm(bool show)
     assign(m_showAutoBrightenConfirm, show, &AppModel::showAutoBrightenConfirmChanged);
 }
 
+void AppModel::setAutoBrightenPhase(AutoBrightenPhase phase)
+{
+    assign(m_autoBrightenPhase, phase, &AppModel::autoBrightenPhaseChanged);
+}
+
 void AppModel::setShowDeleteOptions(bool show)
 {
     assign(m_showDeleteOptions, show, &AppModel::showDeleteOptionsChanged);

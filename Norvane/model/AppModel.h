@@ -175,6 +175,8 @@ public:
     bool showAutoBrightenConfirm() const { return m_showAutoBrightenConfirm; }
     void setShowAutoBrightenConfirm(bool show);
     AutoBrightenPhase autoBrightenPhase() const { return m_autoBrightenPhase; }
+    /// The card's done button puts the card back to its confirm phase for the next time.
+    void setAutoBrightenPhase(AutoBrightenPhase phase);
     int64_t pendingAutoBrightenCount() const { return m_pendingAutoBrightenCount; }
     bool showDeleteOptions() const { return m_showDeleteOptions; }
     /// The delete dialog's cancel lowers it.
@@ -548,9 +550,9 @@ private:
     /// Publishes the library, makes a given folder the preferred one, then writes the library.
     void setPresetLibrary(PresetLibrary library, std::optional<Uuid> preferredFolderID = {});
     void persistPresets();
+    /// The folder an import goes to: the given one, else the preferred one, else the first, else
+    /// a new "我的预设".
     std::optional<Uuid> resolvedPresetFolderID(const std::optional<Uuid>& folderID);
-    std::string uniquePresetName(
-        const std::string& name, const Uuid& folderID, const std::optional<Uuid>& excluding) const;
 
     // Luminance analysis.
     struct LuminanceJob {
@@ -715,11 +717,6 @@ private:
     uint64_t m_catalogResultGeneration = 0;
     PresetStore m_presetStore;
     LuminanceStore m_luminanceStore;
-
-    // The auto-brighten card (AppModel+LightboxView.cpp).
-public:
-    /// The card's done button puts the card back to its confirm phase for the next time.
-    void setAutoBrightenPhase(AutoBrightenPhase phase);
 };
 
 } // namespace norvane

@@ -8,13 +8,13 @@
 #include "Norvane/controls/Painting.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
-#include "Norvane/model/UnicodeText.h"
 #include "Norvane/window/SymbolView.h"
 #include "Norvane/window/ViewText.h"
 #include "Norvane/window/WrappingLabel.h"
 
 #include "l10n/ErrorText.h"
 #include "platform/Files.h"
+#include "platform/UnicodeText.h"
 #include "presets/XMPPresetCodec.h"
 
 #include <QHBoxLayout>

@@ -4,10 +4,11 @@
 
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
-#include "Norvane/model/UnicodeText.h"
 #include "Norvane/window/SymbolView.h"
 #include "Norvane/window/ViewText.h"
 #include "Norvane/window/WrappingLabel.h"
+
+#include "platform/UnicodeText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
