@@ -96,7 +96,8 @@ private:
 
     void setImage(const Image& image);
     void startRenderTaskIfNeeded();
-    /// Loop step 1: takes the latest crop and hands it to the worker, or ends the loop.
+    /// Starts a turn of the loop: takes the latest crop and hands it to the worker, or ends the
+    /// loop.
     void renderNext(int64_t taskGeneration);
     void finishFrame(int64_t taskGeneration, const std::optional<Image>& frame,
         const Image& reducedBase, QSize limit, Clock::time_point start);

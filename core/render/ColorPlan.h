@@ -22,22 +22,22 @@ using ToneCurvePoints = std::array<TonePoint, 5>;
 /// A step that is not in use is absent, so a neutral edit gives a plan with nothing to do.
 /// Plain value; any thread.
 struct ColorPlan {
-    // Steps 1–3 (temperature, tint, exposure) multiply each channel in linear light; they are
-    // folded into one gain per channel (R, G, B).
+    // First the white balance and exposure (temperature, tint, exposure): each multiplies every
+    // channel in linear light, so they are folded into one gain per channel (R, G, B).
     bool temperature = false;
     bool tint = false;
     bool exposure = false;
     std::array<double, 3> gains { 1, 1, 1 };
-    /// Step 4, when in use.
+    /// The shadows and highlights curve, after the gains, when in use.
     std::optional<ToneCurvePoints> toneCurve;
-    /// Step 5, the vibrance amount, when in use.
+    /// The vibrance amount, after the curve, when in use.
     std::optional<double> vibrance;
-    /// Step 6, when in use: the colour-controls contrast (1 + 0.12 c) and saturation
+    /// After the vibrance, when in use: the colour-controls contrast (1 + 0.12 c) and saturation
     /// (max(0, 1 + a)) factors.
     bool colorControls = false;
     double contrast = 1;
     double saturation = 1;
-    /// Step 7, when in use.
+    /// The mixer, last, when in use.
     std::optional<HSLMixer> hsl;
 
     bool operator==(const ColorPlan&) const = default;
@@ -50,7 +50,7 @@ struct ColorPlan {
     }
 };
 
-/// Steps 1–7 of the light-and-colour half for an edit. A slider counts when its magnitude is
+/// The light-and-colour half for an edit, every step of it. A slider counts when its magnitude is
 /// above 1e-4; a slider that is not a finite number counts as 0 (so it cannot poison the
 /// picture). The mixer counts unless HSLMixer::isNeutral.
 ColorPlan buildColorPlan(const PhotoEdit& edit);

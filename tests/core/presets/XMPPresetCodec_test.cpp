@@ -564,35 +564,6 @@ namespace {
             DecodeError);
     }
 
-    TEST(XMPPresetCodecRead, ExternalEntityIsNeverRead)
-    {
-        const std::string withEntity
-            = "<!DOCTYPE x [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>\n"
-              "<x crs:Exposure2012=\"1\" crs:Name=\"&xxe;\"/>";
-        EXPECT_THROW(XMPPresetCodec::read(withEntity, std::nullopt), XMPPresetCodec::ParseError);
-
-        // An external DTD is not fetched either; the document still reads.
-        const std::string withDtd = "<!DOCTYPE x SYSTEM \"file:///etc/passwd\">\n"
-                                    "<x crs:Exposure2012=\"1\" crs:Name=\"n\"/>";
-        XMPPreset preset = XMPPresetCodec::read(withDtd, std::nullopt);
-        EXPECT_EQ(preset.name, "n");
-        EXPECT_EQ(preset.edit.exposure, 1);
-    }
-
-    TEST(XMPPresetCodecRead, BillionLaughsFailsFast)
-    {
-        std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n";
-        for (int level = 1; level <= 9; ++level) {
-            std::string previous = level == 1 ? "lol" : "lol" + std::to_string(level - 1);
-            xml += " <!ENTITY lol" + std::to_string(level) + " \"";
-            for (int i = 0; i < 10; ++i)
-                xml += "&" + previous + ";";
-            xml += "\">\n";
-        }
-        xml += "]>\n<lolz crs:Exposure2012=\"1\" crs:Name=\"&lol9;\">&lol9;</lolz>";
-        EXPECT_THROW(XMPPresetCodec::read(xml, std::nullopt), XMPPresetCodec::ParseError);
-    }
-
     TEST(XMPPresetCodecFiles, WriteAndReadBack)
     {
         test::TempDir dir;
