@@ -87,7 +87,7 @@ struct Culling {
         environment.stores.luminance = corpus().root() + "/luminance.json";
         environment.arguments = { "norvane_bench" };
         model = std::make_unique<AppModel>(std::move(environment));
-        page = std::make_unique<CullingPage>(model.get(), nullptr, &defaults, std::move(fetch));
+        page = std::make_unique<CullingPage>(model.get(), nullptr, std::move(fetch));
         page->resize(1440, 820);
         page->show();
         QCoreApplication::processEvents();

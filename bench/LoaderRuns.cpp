@@ -326,8 +326,7 @@ namespace {
             environment.stores.luminance = stores + "/luminance.json";
             environment.arguments = { "norvane_bench_run" };
             model = std::make_unique<AppModel>(std::move(environment));
-            page = std::make_unique<CullingPage>(
-                model.get(), nullptr, defaults.get(), std::move(fetch));
+            page = std::make_unique<CullingPage>(model.get(), nullptr, std::move(fetch));
             page->resize(pageWidth, pageHeight);
             page->show();
             QCoreApplication::processEvents();

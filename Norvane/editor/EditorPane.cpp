@@ -362,10 +362,10 @@ void EditorContent::layoutBottomPanel()
 
 // Pane.
 
-EditorPane::EditorPane(AppModel* model, QWidget* parent, UserDefaults* defaults)
+EditorPane::EditorPane(AppModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_defaults(defaults ? defaults : &UserDefaults::standard())
+    , m_defaults(&model->defaults())
 {
     m_empty = new QWidget(this);
     auto* outer = new QVBoxLayout(m_empty);

@@ -141,9 +141,8 @@ private:
 class EditorPane : public QWidget {
     Q_OBJECT
 public:
-    /// `defaults` keeps the pane sizes (none: the standard store).
-    explicit EditorPane(
-        AppModel* model, QWidget* parent = nullptr, UserDefaults* defaults = nullptr);
+    /// The pane sizes are kept in the model's settings.
+    explicit EditorPane(AppModel* model, QWidget* parent = nullptr);
 
     /// Null while no photo is the primary one.
     EditorContent* content() const { return m_content; }

@@ -27,8 +27,8 @@ struct AppEnvironment {
     std::shared_ptr<ModelRuntime> runtime;
     /// The window system's services; none answers "nothing" to everything.
     std::shared_ptr<PlatformServices> platform;
-    /// The settings store; none means UserDefaults::standard(), which the application uses (the
-    /// interface language is always read from there). Must outlive the model.
+    /// The settings store of the model and of the views on it; none means
+    /// UserDefaults::standard(). Must outlive the model.
     UserDefaults* defaults = nullptr;
     StoreLocations stores;
     /// The process arguments, program path first, taken before Qt removes its own options.

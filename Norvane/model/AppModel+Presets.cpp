@@ -107,6 +107,7 @@ bool AppModel::deletePreset(const Uuid& presetID)
 
 bool AppModel::deletePresetFolder(const Uuid& folderIDArgument)
 {
+    // A copy: it is compared with the preferred folder after the library is replaced.
     const Uuid folderID = folderIDArgument;
     PresetLibrary library = m_presetLibrary;
     if (!library.deleteFolder(folderID))

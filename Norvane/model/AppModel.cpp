@@ -54,8 +54,6 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     , m_defaults(environment.defaults ? *environment.defaults : UserDefaults::standard())
     , m_arguments(std::move(environment.arguments))
     , m_services(environment.services.completedWithStandard())
-    // Looked up once, in the language stored when the model is made.
-    , m_folderName(L10n::t("未打开文件夹"))
     , m_pixelCountDelay(m_runtime)
     , m_saveTimer(m_runtime)
     , m_previewFrameTimer(m_runtime)
@@ -68,6 +66,8 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     std::call_once(pixelCountReaderInstalled, [] { PhotoMetadata::installAsPixelCountReader(); });
 
     applyStoredSettings();
+    // Looked up once, in the language stored when the model is made.
+    m_folderName = L10n::t("未打开文件夹");
 
     CatalogStore catalogStore(environment.stores.catalog);
     CatalogSnapshot catalog = catalogStore.loadSnapshot();
@@ -136,6 +136,8 @@ void AppModel::applyStoredSettings()
         if (std::optional<AppLanguage> language = appLanguageFromRawValue(*text))
             setLanguage(*language);
     }
+    // Texts are looked up in the model's language from the start, stored or not.
+    L10n::setLanguage(m_language);
     if (std::optional<std::string> text = m_defaults.string(keys::appearance)) {
         if (std::optional<AppAppearance> appearance = appAppearanceFromRawValue(*text))
             setAppearance(*appearance);
@@ -160,6 +162,8 @@ void AppModel::setShowSettings(bool show)
 void AppModel::setLanguage(AppLanguage language)
 {
     m_defaults.set(settingskeys::language, std::string(rawValue(language)));
+    // Before the announcement: the views render their texts again in the new language.
+    L10n::setLanguage(language);
     assign(m_language, language, &AppModel::languageChanged);
 }
 

@@ -117,7 +117,10 @@ public:
     bool isDarkroomMode() const { return m_isDarkroomMode; }
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
+    /// The settings store; the views keep their own values (pane sizes) there too.
+    UserDefaults& defaults() const { return m_defaults; }
     AppLanguage language() const { return m_language; }
+    /// Also the language of every text looked up from now on (L10n).
     void setLanguage(AppLanguage language);
     AppAppearance appearance() const { return m_appearance; }
     void setAppearance(AppAppearance appearance);

@@ -75,10 +75,9 @@ namespace {
             || title == QLatin1String("Norvane Photo Culling") || title == t("Norvane");
     }
 
-    double storedLibraryFraction()
+    double storedLibraryFraction(const UserDefaults& defaults)
     {
-        const std::optional<double> stored
-            = UserDefaults::standard().real(settingskeys::editorLibraryFraction);
+        const std::optional<double> stored = defaults.real(settingskeys::editorLibraryFraction);
         if (!stored || !std::isfinite(*stored))
             return ContentView::defaultLibraryFraction;
         return *stored;
@@ -121,7 +120,7 @@ ContentView::ContentView(AppModel* model, std::shared_ptr<AlertPresenter> alerts
     m_toast = new ToastView(this);
     setupOverlays();
 
-    m_libraryFraction = storedLibraryFraction();
+    m_libraryFraction = storedLibraryFraction(m_model->defaults());
 
     connect(model, &AppModel::isLightboxOpenChanged, this, [this] { updatePage(); });
     connect(model, &AppModel::folderURLChanged, this, [this] { updatePage(); });
@@ -242,7 +241,7 @@ void ContentView::setLibraryFraction(double fraction)
 void ContentView::saveLibraryFraction()
 {
     m_libraryFractionSave.stop();
-    UserDefaults::standard().set(settingskeys::editorLibraryFraction, m_libraryFraction);
+    m_model->defaults().set(settingskeys::editorLibraryFraction, m_libraryFraction);
 }
 
 void ContentView::setLibraryCollapsed(bool collapsed)
@@ -352,7 +351,7 @@ void ContentView::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
-    m_libraryFraction = storedLibraryFraction();
+    m_libraryFraction = storedLibraryFraction(m_model->defaults());
     syncWindowChrome();
     installKeyMonitor();
     // An alert raised before the window existed is shown over it now.

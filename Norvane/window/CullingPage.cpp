@@ -61,12 +61,11 @@ namespace {
 
 } // namespace
 
-CullingPage::CullingPage(
-    AppModel* model, QWidget* parent, UserDefaults* defaults, PhotoGridThumbnails::Fetch fetch)
+CullingPage::CullingPage(AppModel* model, QWidget* parent, PhotoGridThumbnails::Fetch fetch)
     : QWidget(parent)
     , m_model(model)
     , m_root(ContentView::of(parent))
-    , m_defaults(defaults ? defaults : &UserDefaults::standard())
+    , m_defaults(&model->defaults())
 {
     // A click on the page takes the focus, so that a value field being typed in commits.
     setFocusPolicy(Qt::ClickFocus);
@@ -80,7 +79,7 @@ CullingPage::CullingPage(
         LibraryWidth::minimum, LibraryWidth::maximum, true,
         viewtext::t("拖动调整选片列表与编辑区宽度"), this);
 
-    m_editor = new EditorPane(m_model.data(), this, m_defaults);
+    m_editor = new EditorPane(m_model.data(), this);
 
     m_collapseButton = new CullingPageToggleButton(
         "chevron.left", viewtext::t("收起选片栏"), [this] { setLibraryCollapsed(true); }, this);

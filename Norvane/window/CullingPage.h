@@ -45,10 +45,10 @@ public:
 
     enum class Content { scanning, grid, empty };
 
-    /// `defaults` is where a page on its own keeps the library fraction (none: the standard
-    /// store); `fetch` loads the grid's thumbnails (none: the shared image loader).
-    explicit CullingPage(AppModel* model, QWidget* parent = nullptr,
-        UserDefaults* defaults = nullptr, PhotoGridThumbnails::Fetch fetch = {});
+    /// A page on its own keeps the library fraction in the model's settings; `fetch` loads the
+    /// grid's thumbnails (none: the shared image loader).
+    explicit CullingPage(
+        AppModel* model, QWidget* parent = nullptr, PhotoGridThumbnails::Fetch fetch = {});
     ~CullingPage() override;
 
     /// What the library column shows below the filter bar now.

@@ -24,7 +24,9 @@ NorvaneApp::NorvaneApp(std::vector<std::string> arguments)
 
     AppEnvironment environment;
     environment.runtime = QtModelRuntime::create();
-    environment.platform = std::make_shared<QtPlatformServices>(UserDefaults::standard());
+    // The one settings store of the process, for the model, its views and the services.
+    environment.defaults = &UserDefaults::standard();
+    environment.platform = std::make_shared<QtPlatformServices>(*environment.defaults);
     environment.arguments = std::move(arguments);
     m_model = std::make_unique<AppModel>(std::move(environment));
     m_trimmer = std::make_unique<MemoryTrimmer>(m_model.get());

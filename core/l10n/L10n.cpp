@@ -1,15 +1,13 @@
 #include "l10n/L10n.h"
 
-#include "platform/UserDefaults.h"
-
 #include <array>
+#include <atomic>
 #include <unordered_map>
 
 namespace norvane {
 
 namespace {
 
-    constexpr std::string_view kLanguageKey = "Norvane.language";
     constexpr std::string_view kPlaceholder = "%@";
 
     using EnglishTable = std::unordered_map<std::string_view, std::string_view>;
@@ -52,15 +50,14 @@ namespace {
         return value;
     }
 
+    // Read by workers (error texts, the scanner's collation) while the main thread may switch it.
+    std::atomic<AppLanguage> currentLanguage { AppLanguage::chinese };
+
 } // namespace
 
-AppLanguage L10n::language()
-{
-    std::optional<std::string> stored = UserDefaults::standard().string(std::string(kLanguageKey));
-    if (stored && appLanguageFromRawValue(*stored) == AppLanguage::english)
-        return AppLanguage::english;
-    return AppLanguage::chinese;
-}
+void L10n::setLanguage(AppLanguage language) { currentLanguage.store(language); }
+
+AppLanguage L10n::language() { return currentLanguage.load(); }
 
 std::string L10n::t(std::string_view key)
 {

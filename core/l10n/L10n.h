@@ -13,8 +13,9 @@ namespace norvane {
 /// Every user-visible text is looked up by its Chinese wording. Thread-safe: any thread.
 class L10n {
 public:
-    /// The language setting "Norvane.language" of UserDefaults::standard(), read at every call;
-    /// only exactly "en" is English.
+    /// The language every lookup uses from now on, on every thread; Chinese until the first call.
+    /// The application model sets it from its settings.
+    static void setLanguage(AppLanguage language);
     static AppLanguage language();
 
     /// The key itself in Chinese; the table's English in English, or the key when it has no row.

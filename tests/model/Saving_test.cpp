@@ -99,8 +99,8 @@ namespace {
                   { AppLanguage::english, "Could not read the edits" } };
         for (const auto& [language, title] : languages) {
             SCOPED_TRACE(title);
-            // The interface language is read from the standard settings.
-            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            // The alert speaks the language stored in the model's settings.
+            defaults->set(settingskeys::language, std::string(rawValue(language)));
             files::createDirectories(files::deletingLastPathComponent(catalogPath()));
             writeText(catalogPath(), bad);
             AppModel& m = makeModel();
@@ -122,7 +122,7 @@ namespace {
             EXPECT_FALSE(makeModel().alert());
             files::removeFile(message.substr(start, end - start));
         }
-        UserDefaults::standard().remove(settingskeys::language);
+        L10n::setLanguage(AppLanguage::chinese);
     }
 
     /// Every road that changes the edits or the hidden photos, undo included, each checked

@@ -70,15 +70,33 @@ namespace {
         std::function<bool(const AppModel&)> holds;
     };
 
+    /// The model and every text looked up speak the language.
+    bool speaks(const AppModel& m, AppLanguage language)
+    {
+        return m.language() == language && L10n::language() == language
+            && L10n::t("取消") == (language == AppLanguage::english ? "Cancel" : "取消");
+    }
+
     TEST_F(StartUpTest, storedSettingsAreReadTypeStrictly)
     {
+        const auto english = [](const AppModel& m) { return speaks(m, AppLanguage::english); };
+        const auto chinese = [](const AppModel& m) { return speaks(m, AppLanguage::chinese); };
         const std::vector<SettingCase> cases = {
-            { keys::language, std::string("en"),
-                [](const AppModel& m) { return m.language() == AppLanguage::english; } },
-            { keys::language, std::string("EN"),
-                [](const AppModel& m) { return m.language() == AppLanguage::chinese; } },
-            { keys::language, int64_t(5),
-                [](const AppModel& m) { return m.language() == AppLanguage::chinese; } },
+            // Only exactly "en" is English; the texts are looked up in the model's language,
+            // also when nothing is stored after a model that spoke English.
+            { keys::language, std::string("en"), english },
+            { keys::appearance, std::string("dark"), chinese },
+            { keys::language, std::string("en"), english },
+            { keys::language, std::string("EN"), chinese },
+            { keys::language, std::string("en"), english },
+            { keys::language, std::string("en-US"), chinese },
+            { keys::language, std::string("en"), english },
+            { keys::language, std::string(), chinese },
+            { keys::language, std::string("zh-Hans"), chinese },
+            { keys::language, std::string("en"), english },
+            { keys::language, true, chinese },
+            { keys::language, std::string("en"), english },
+            { keys::language, int64_t(5), chinese },
             { keys::appearance, std::string("light"),
                 [](const AppModel& m) { return m.appearance() == AppAppearance::light; } },
             { keys::appearance, std::string("Light"),
@@ -137,8 +155,10 @@ namespace {
         EXPECT_EQ(defaults->boolValue(keys::reopenLastFolder), false);
         m.setExportFormat(ExportFormat::png);
         EXPECT_EQ(defaults->string(keys::exportFormat), "png");
+        EXPECT_EQ(L10n::language(), AppLanguage::english) << "the texts follow at once";
         // The folder name keeps the language of the moment the model was made.
-        EXPECT_EQ(m.folderName(), L10n::t("未打开文件夹"));
+        EXPECT_EQ(m.folderName(), "未打开文件夹");
+        m.setLanguage(AppLanguage::chinese);
     }
 
     TEST_F(StartUpTest, launchArgumentsChooseTheStartFolder)

@@ -120,7 +120,7 @@ namespace {
         const std::string id = currentID();
         for (AppLanguage language : allAppLanguages) {
             SCOPED_TRACE(std::string(rawValue(language)));
-            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            model->setLanguage(language);
             showPane();
             uitest::click(controls().tabButton(AdjustmentCategory::color));
             settle();
@@ -271,7 +271,7 @@ namespace {
         openFolder(1);
         for (AppLanguage language : allAppLanguages) {
             SCOPED_TRACE(std::string(rawValue(language)));
-            UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+            model->setLanguage(language);
             showPane(QSize(300, 900));
             EXPECT_LE(controls().width(), 300) << "the row clips; the panel does not grow";
             for (LabelButton* button : controls().actionButtons()) {

@@ -133,7 +133,7 @@ protected:
         if (!model)
             makeModel();
         page = std::make_unique<CullingPage>(
-            model.get(), nullptr, defaults.get(), fetch ? std::move(fetch) : thumbs.fetch());
+            model.get(), nullptr, fetch ? std::move(fetch) : thumbs.fetch());
         page->resize(size);
         page->show();
         (void)QTest::qWaitForWindowExposed(page.get());

@@ -22,6 +22,7 @@
 #include "Norvane/model/SettingsKeys.h"
 
 #include "Fixtures.h"
+#include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ protected:
         pane.reset();
         model.reset();
         runtime->settle();
-        UserDefaults::standard().remove(settingskeys::language);
+        L10n::setLanguage(AppLanguage::chinese);
         Appearance::apply(AppAppearance::dark);
     }
 
@@ -60,7 +61,7 @@ protected:
     {
         if (!model)
             makeModel();
-        pane = std::make_unique<EditorPane>(model.get(), nullptr, defaults.get());
+        pane = std::make_unique<EditorPane>(model.get());
         pane->resize(size);
         pane->show();
         (void)QTest::qWaitForWindowExposed(pane.get());
@@ -84,7 +85,14 @@ protected:
         }
     }
 
-    static void english() { UserDefaults::standard().set(settingskeys::language, "en"); }
+    /// English from now on: stored in the settings the model starts from, and given to a model
+    /// already made.
+    void english()
+    {
+        defaults->set(settingskeys::language, std::string("en"));
+        if (model)
+            model->setLanguage(AppLanguage::english);
+    }
 
     std::unique_ptr<EditorPane> pane;
 };

@@ -292,7 +292,7 @@ namespace {
 
     TEST_F(ExportPanelTest, EnglishTexts)
     {
-        UserDefaults::standard().set(settingskeys::language, std::string("en"));
+        model->setLanguage(AppLanguage::english);
         model->handlePhotoClick(idOf("p01.jpg"), false);
         ExportPanel& shown = openPanel(ExportScope::selected);
         EXPECT_EQ(shown.scopeButtonFor(ExportScope::selected)->title(), "Selected 1");

@@ -32,11 +32,8 @@ using uitest::shownWindow;
 /// The interface language the texts are looked up in, for one scope; Chinese afterwards.
 class ScopedLanguage {
 public:
-    explicit ScopedLanguage(AppLanguage language)
-    {
-        UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
-    }
-    ~ScopedLanguage() { UserDefaults::standard().remove(settingskeys::language); }
+    explicit ScopedLanguage(AppLanguage language) { L10n::setLanguage(language); }
+    ~ScopedLanguage() { L10n::setLanguage(AppLanguage::chinese); }
 };
 
 /// A date at a local wall-clock time, so that month and day hold in any time zone.
@@ -78,7 +75,7 @@ protected:
     /// Both the model's language and the one the texts are looked up in.
     void useLanguage(AppLanguage language)
     {
-        // The old scope goes first: its end removes the key the new one sets.
+        // The old scope goes first: its end puts Chinese back.
         m_language.reset();
         m_language = std::make_unique<ScopedLanguage>(language);
         if (model)

@@ -14,6 +14,7 @@
 #include "Norvane/window/MainWindow.h"
 
 #include "Fixtures.h"
+#include "l10n/L10n.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -110,6 +111,7 @@ protected:
         content.reset();
         model.reset();
         UserDefaults::standard().remove(settingskeys::language);
+        L10n::setLanguage(AppLanguage::chinese);
         Appearance::apply(AppAppearance::dark);
     }
 

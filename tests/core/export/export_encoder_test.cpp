@@ -3,8 +3,8 @@
 #include "export/PhotoImageError.h"
 #include "imageio/ImageDestination.h"
 #include "imageio/ImageSource.h"
+#include "l10n/L10n.h"
 #include "platform/Files.h"
-#include "platform/UserDefaults.h"
 
 #include "Fixtures.h"
 #include "TempDir.h"
@@ -23,20 +23,10 @@ using namespace norvane;
 
 namespace {
 
-// The language setting lives in a settings file private to this process: tests that switch to
-// English never reach another test process running in parallel.
-const test::TempDir& privateConfigHome()
-{
-    static test::TempDir home;
-    return home;
-}
-const bool configRedirected
-    = ::setenv("XDG_CONFIG_HOME", privateConfigHome().path().c_str(), 1) == 0;
-
 class EnglishInterface {
 public:
-    EnglishInterface() { UserDefaults::standard().set("Norvane.language", "en"); }
-    ~EnglishInterface() { UserDefaults::standard().remove("Norvane.language"); }
+    EnglishInterface() { L10n::setLanguage(AppLanguage::english); }
+    ~EnglishInterface() { L10n::setLanguage(AppLanguage::chinese); }
 };
 
 Image noiseImage(int width, int height, unsigned seed = 1)

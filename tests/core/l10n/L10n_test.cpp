@@ -2,7 +2,6 @@
 #include "l10n/L10n.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
-#include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -21,59 +20,17 @@
 namespace norvane {
 namespace {
 
-    const std::string kLanguageKey = "Norvane.language";
-
-    // ctest runs test cases as parallel processes that would otherwise share one settings file; a
-    // language written here must not reach another process that is just loading it. Each process
-    // keeps its settings in its own folder under the build tree's config folder.
-    class PrivateSettingsFolder : public testing::Environment {
-    public:
-        void SetUp() override
-        {
-            const char* base = std::getenv("XDG_CONFIG_HOME");
-            std::filesystem::path root
-                = base && *base ? base : std::filesystem::temp_directory_path();
-            m_folder = root / ("l10n-test-" + std::to_string(getpid()));
-            std::filesystem::create_directories(m_folder);
-            setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
-        }
-        void TearDown() override
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(m_folder, ec);
-        }
-
-    private:
-        std::filesystem::path m_folder;
-    };
-
-    [[maybe_unused]] testing::Environment* const kSettingsFolder
-        = testing::AddGlobalTestEnvironment(new PrivateSettingsFolder);
-
-    // Sets the stored language for one test and puts back whatever was stored before.
+    // Sets the language for one test and puts back the one before.
     class L10nTest : public testing::Test {
     protected:
-        void SetUp() override { m_saved = UserDefaults::standard().value(kLanguageKey); }
-        void TearDown() override
-        {
-            if (m_saved)
-                UserDefaults::standard().set(kLanguageKey, *m_saved);
-            else
-                UserDefaults::standard().remove(kLanguageKey);
-        }
+        void SetUp() override { m_saved = L10n::language(); }
+        void TearDown() override { L10n::setLanguage(m_saved); }
 
-        static void setLanguage(std::optional<UserDefaults::Value> value)
-        {
-            if (value)
-                UserDefaults::standard().set(kLanguageKey, *value);
-            else
-                UserDefaults::standard().remove(kLanguageKey);
-        }
-        static void useEnglish() { setLanguage(std::string("en")); }
-        static void useChinese() { setLanguage(std::string("zh-Hans")); }
+        static void useEnglish() { L10n::setLanguage(AppLanguage::english); }
+        static void useChinese() { L10n::setLanguage(AppLanguage::chinese); }
 
     private:
-        std::optional<UserDefaults::Value> m_saved;
+        AppLanguage m_saved = AppLanguage::chinese;
     };
 
     std::size_t countPlaceholders(std::string_view text)
@@ -135,38 +92,16 @@ namespace {
             EXPECT_EQ(appLanguageFromRawValue(other), std::nullopt) << other;
     }
 
-    TEST_F(L10nTest, OnlyExactlyEnIsEnglish)
-    {
-        struct Case {
-            const char* name;
-            std::optional<UserDefaults::Value> stored;
-            AppLanguage expected;
-        };
-        const Case cases[] = {
-            { "nothing stored", std::nullopt, AppLanguage::chinese },
-            { "en", std::string("en"), AppLanguage::english },
-            { "EN", std::string("EN"), AppLanguage::chinese },
-            { "en-US", std::string("en-US"), AppLanguage::chinese },
-            { "empty text", std::string(), AppLanguage::chinese },
-            { "zh-Hans", std::string("zh-Hans"), AppLanguage::chinese },
-            { "not a text", true, AppLanguage::chinese },
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            setLanguage(c.stored);
-            EXPECT_EQ(L10n::language(), c.expected);
-            EXPECT_EQ(L10n::t("取消"), c.expected == AppLanguage::english ? "Cancel" : "取消");
-            EXPECT_EQ(L10n::folderCount(2),
-                c.expected == AppLanguage::english ? "2 folders" : "2 个文件夹");
-        }
-    }
-
     TEST_F(L10nTest, LanguageIsReadAtEveryCall)
     {
         useEnglish();
+        EXPECT_EQ(L10n::language(), AppLanguage::english);
         EXPECT_EQ(L10n::t("导出完成"), "Export Complete");
+        EXPECT_EQ(L10n::folderCount(2), "2 folders");
         useChinese();
+        EXPECT_EQ(L10n::language(), AppLanguage::chinese);
         EXPECT_EQ(L10n::t("导出完成"), "导出完成");
+        EXPECT_EQ(L10n::folderCount(2), "2 个文件夹");
         useEnglish();
         EXPECT_EQ(L10n::t("导出完成"), "Export Complete");
     }

@@ -1,4 +1,4 @@
-#include "TestLanguage.h"
+#include "l10n/L10n.h"
 #include "model/ExportFormat.h"
 #include "model/ExportQualityTier.h"
 
@@ -52,12 +52,12 @@ TEST(ExportQualityTier, CasesOrderAndRawValues)
 TEST(ExportQualityTier, TitlesFollowTheLanguage)
 {
     using T = ExportQualityTier;
-    test::useLanguage("zh-Hans");
+    L10n::setLanguage(AppLanguage::chinese);
     EXPECT_EQ(title(T::original), "原片");
     EXPECT_EQ(title(T::ultra), "超清");
     EXPECT_EQ(title(T::standard), "标准");
     EXPECT_EQ(title(T::compressed), "压缩");
-    test::useLanguage("en");
+    L10n::setLanguage(AppLanguage::english);
     EXPECT_EQ(title(T::original), "Original");
     EXPECT_EQ(title(T::ultra), "Ultra");
     EXPECT_EQ(title(T::standard), "Standard");

@@ -1,4 +1,4 @@
-#include "TestLanguage.h"
+#include "l10n/L10n.h"
 #include "model/DarkThreshold.h"
 #include "model/ExportQuality.h"
 #include "model/PhotoFilterEvaluator.h"
@@ -17,13 +17,13 @@ TEST(PhotoFilter, CasesRawValuesAndTitles)
     const char* english[] = { "All", "Picked", "Undecided", "Rejected", "Edited", "Dark" };
     ASSERT_EQ(allPhotoFilters.size(), 6u);
 
-    test::useLanguage("zh-Hans");
+    L10n::setLanguage(AppLanguage::chinese);
     for (std::size_t i = 0; i < allPhotoFilters.size(); ++i) {
         EXPECT_EQ(rawValue(allPhotoFilters[i]), raws[i]);
         EXPECT_EQ(photoFilterFromRawValue(raws[i]), allPhotoFilters[i]);
         EXPECT_EQ(title(allPhotoFilters[i]), chinese[i]);
     }
-    test::useLanguage("en");
+    L10n::setLanguage(AppLanguage::english);
     for (std::size_t i = 0; i < allPhotoFilters.size(); ++i)
         EXPECT_EQ(title(allPhotoFilters[i]), english[i]);
     EXPECT_FALSE(photoFilterFromRawValue("All"));

@@ -1,7 +1,7 @@
 #include "scan/PhotoScanner.h"
 
 #include "TempDir.h"
-#include "platform/UserDefaults.h"
+#include "l10n/L10n.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,6 @@ std::vector<std::string> names(const std::vector<PhotoItem>& items)
     for (const auto& item : items)
         out.push_back(item.name);
     return out;
-}
-
-/// The interface language, in a settings file private to this process (tests run in parallel).
-void useLanguage(const char* raw)
-{
-    static TempDir configHome;
-    static const bool redirected = ::setenv("XDG_CONFIG_HOME", configHome.path().c_str(), 1) == 0;
-    (void)redirected;
-    UserDefaults::standard().set("Norvane.language", raw);
 }
 
 } // namespace
@@ -173,7 +164,7 @@ TEST(PhotoScanner, UnreadableFolderDoesNotStopTheScan)
 
 TEST(PhotoScanner, SortsByNameNaturallyThenByPath)
 {
-    useLanguage("en");
+    L10n::setLanguage(AppLanguage::english);
     TempDir dir;
     const char* created[] = { "b/IMG_1.JPG", "a/IMG_10.JPG", "a/IMG_1.JPG", "a/IMG_2.jpg",
         "c/IMG_1234567890123456789012345.jpg", "c/IMG_1234567890123456789012344.jpg",
@@ -203,10 +194,10 @@ TEST(PhotoScanner, ChineseNamesFollowTheInterfaceLanguage)
     for (const char* name : { "张.jpg", "李.jpg", "王.jpg" })
         touch(dir.file(name));
 
-    useLanguage("zh-Hans");
+    L10n::setLanguage(AppLanguage::chinese);
     EXPECT_EQ(names(PhotoScanner::scan(dir.path(), false)),
         (std::vector<std::string> { "李.jpg", "王.jpg", "张.jpg" }));
-    useLanguage("en");
+    L10n::setLanguage(AppLanguage::english);
     EXPECT_EQ(names(PhotoScanner::scan(dir.path(), false)),
         (std::vector<std::string> { "张.jpg", "李.jpg", "王.jpg" }));
 }
