@@ -51,7 +51,7 @@ void AppModel::updateEdit(
     else
         scheduleSave();
 
-    if (renderPreview && m_selectedPhotoID == photoID && !m_previewBaseImage.isNull())
+    if (renderPreview && m_selectedPhotoID == photoID && !m_previewRenderer.base().isNull())
         schedulePreviewRender();
 }
 
@@ -90,11 +90,8 @@ void AppModel::applyToEdits(
 
 void AppModel::schedulePreviewRender()
 {
-    if (m_previewBaseImage.isNull() || !m_previewBasePhotoID || !m_selectedPhotoID
-        || *m_previewBasePhotoID != *m_selectedPhotoID)
-        return;
-    m_previewRenderRequested = true;
-    startPreviewRenderTaskIfNeeded();
+    if (std::optional<uint64_t> loop = m_previewRenderer.requestFrame(m_selectedPhotoID))
+        renderNextPreviewFrame(*loop);
 }
 
 void AppModel::setAdjustmentValue(double value, const std::string& photoID, EditField field)
@@ -263,7 +260,8 @@ void AppModel::undoLastChange()
         setSelection(std::move(selection));
         assign(m_selectedPhotoID, *current, &AppModel::selectedPhotoIDChanged);
         // Only the edit changed: a new frame of the loaded preview is enough.
-        if (!restoresList && m_previewBasePhotoID == current && !m_previewBaseImage.isNull())
+        if (!restoresList && m_previewRenderer.basePhotoID() == current
+            && !m_previewRenderer.base().isNull())
             schedulePreviewRender();
         else
             loadPreview(*current);

@@ -30,15 +30,15 @@ void AppModel::loadFolder(const std::string& folder)
     }
 
     // The previous folder's work stops; whatever it still delivers is dropped.
-    m_analysisTask.supersede();
-    m_analysisRun.reset();
+    const LuminanceAnalysis::Progress analysisBefore = m_luminanceAnalysis.progress();
+    m_luminanceAnalysis.cancel();
     m_folderScan.supersede();
     m_pixelCountTask.supersede();
     m_pixelCountDelay.cancel();
     cancelPreviewLoad();
     resetPreviewRenderer();
 
-    if (m_isAnalyzingLuminance)
+    if (analysisBefore.isRunning)
         m_luminanceStore.save(m_luminanceCache);
     saveNow();
 
@@ -49,9 +49,7 @@ void AppModel::loadFolder(const std::string& folder)
     assign(
         m_pixelCounts, std::unordered_map<std::string, int64_t>(), &AppModel::pixelCountsChanged);
     assign(m_luminance, std::unordered_map<std::string, double>(), &AppModel::luminanceChanged);
-    assign(m_analysisDone, 0, &AppModel::analysisDoneChanged);
-    assign(m_analysisTotal, 0, &AppModel::analysisTotalChanged);
-    assign(m_isAnalyzingLuminance, false, &AppModel::isAnalyzingLuminanceChanged);
+    announceLuminanceProgress(analysisBefore);
     assign(m_isScanningFolder, true, &AppModel::isScanningFolderChanged);
     clearPreviewImages();
     assign(m_previewZoom, 1.0, &AppModel::previewZoomChanged);

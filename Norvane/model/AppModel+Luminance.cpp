@@ -19,102 +19,64 @@ namespace {
 
 void AppModel::analyzeLuminance()
 {
-    if (m_isAnalyzingLuminance || isExporting() || m_photos.empty())
+    if (m_luminanceAnalysis.isRunning() || isExporting() || m_photos.empty())
         return;
-    std::vector<LuminanceJob> jobs;
-    for (const PhotoItem& photo : m_photos) {
-        // A photo whose measurement failed has no entry and is measured again.
-        if (!m_luminance.contains(photo.id))
-            jobs.push_back({ photo.id, photo.url, photo.fileSize, photo.modifiedAt });
-    }
+    std::vector<LuminanceAnalysis::Job> jobs = LuminanceAnalysis::unmeasured(m_photos, m_luminance);
     if (jobs.empty()) {
         showToast(L10n::t("亮度已分析完成"));
         return;
     }
-
-    LuminanceRun run;
-    run.ticket = m_analysisTask.begin();
-    run.jobs = std::move(jobs);
-    m_analysisRun = std::move(run);
-
-    assign(m_analysisTotal, static_cast<int64_t>(m_analysisRun->jobs.size()),
-        &AppModel::analysisTotalChanged);
-    assign(m_analysisDone, int64_t(0), &AppModel::analysisDoneChanged);
-    assign(m_isAnalyzingLuminance, true, &AppModel::isAnalyzingLuminanceChanged);
-
-    const std::size_t first = std::min(m_analysisRun->jobs.size(), analysisConcurrency);
-    for (std::size_t i = 0; i < first; ++i)
-        dispatchLuminanceJob();
+    const LuminanceAnalysis::Progress before = m_luminanceAnalysis.progress();
+    std::vector<LuminanceAnalysis::Task> tasks = m_luminanceAnalysis.start(std::move(jobs));
+    announceLuminanceProgress(before);
+    for (LuminanceAnalysis::Task& task : tasks)
+        dispatchLuminanceTask(std::move(task));
 }
 
-void AppModel::dispatchLuminanceJob()
+void AppModel::dispatchLuminanceTask(LuminanceAnalysis::Task task)
 {
-    if (!m_analysisRun || m_analysisRun->next >= m_analysisRun->jobs.size())
-        return;
-    const LuminanceJob job = m_analysisRun->jobs[m_analysisRun->next++];
     m_runtime->runInBackground(ModelRuntime::Lane::pool,
         [runtime = m_runtime, model = QPointer<AppModel>(this),
-            measure = m_services.averageLuminance, job, ticket = m_analysisRun->ticket] {
+            measure = m_services.averageLuminance, task = std::move(task)] {
             // A superseded run measures nothing more; a measurement under way finishes.
-            if (ticket.token.stop_requested())
+            if (task.ticket.token.stop_requested())
                 return;
-            LuminanceResult result { job.id, std::nullopt, job.fileSize, job.modifiedAt };
-            try {
-                result.value = measure(job.url);
-            } catch (...) {
-                // An image that cannot be decoded has no value.
-            }
-            const uint64_t generation = ticket.generation;
+            LuminanceAnalysis::Result result = LuminanceAnalysis::measure(task.job, measure);
+            const uint64_t generation = task.ticket.generation;
             hop(runtime, model, [result = std::move(result), generation](AppModel& self) mutable {
                 self.receiveLuminanceResult(generation, std::move(result));
             });
         });
 }
 
-void AppModel::receiveLuminanceResult(uint64_t generation, LuminanceResult result)
+void AppModel::receiveLuminanceResult(uint64_t generation, LuminanceAnalysis::Result result)
 {
-    if (!m_analysisTask.isCurrent(generation) || !m_analysisRun)
+    const LuminanceAnalysis::Progress before = m_luminanceAnalysis.progress();
+    LuminanceAnalysis::Step step = m_luminanceAnalysis.receive(generation, std::move(result));
+    if (!step.batch.empty() && LuminanceAnalysis::store(step.batch, m_luminance, m_luminanceCache))
+        emit luminanceChanged();
+    // The last batch is published while the run still shows as running.
+    announceLuminanceProgress(before);
+    if (step.next)
+        dispatchLuminanceTask(std::move(*step.next));
+    if (!step.allIn)
         return;
-    LuminanceRun& run = *m_analysisRun;
-    ++run.received;
-    run.batch.push_back(std::move(result));
-    const bool allIn = run.received >= run.jobs.size();
-    // The next job starts only once this result is handled, so two measurements at most
-    // overlap; results reach the published state in batches, one change per batch.
-    if (run.batch.size() < analysisBatchSize && !allIn) {
-        dispatchLuminanceJob();
-        return;
-    }
-    std::vector<LuminanceResult> batch = std::move(run.batch);
-    run.batch.clear();
-    const int64_t received = static_cast<int64_t>(run.received);
-    applyLuminanceResults(batch);
-    assign(m_analysisDone, received, &AppModel::analysisDoneChanged);
-    if (!allIn) {
-        dispatchLuminanceJob();
-        return;
-    }
-    m_analysisTask.finish();
-    m_analysisRun.reset();
-    assign(m_isAnalyzingLuminance, false, &AppModel::isAnalyzingLuminanceChanged);
-    assign(m_analysisDone, m_analysisTotal, &AppModel::analysisDoneChanged);
+    const LuminanceAnalysis::Progress last = m_luminanceAnalysis.progress();
+    m_luminanceAnalysis.complete();
+    announceLuminanceProgress(last);
     // Once per run, not per batch.
     m_luminanceStore.save(m_luminanceCache);
 }
 
-void AppModel::applyLuminanceResults(const std::vector<LuminanceResult>& results)
+void AppModel::announceLuminanceProgress(const LuminanceAnalysis::Progress& before)
 {
-    bool changed = false;
-    for (const LuminanceResult& result : results) {
-        if (!result.value)
-            continue;
-        m_luminance[result.id] = *result.value;
-        m_luminanceCache[result.id]
-            = LuminanceEntry { *result.value, result.fileSize, result.modifiedAt };
-        changed = true;
-    }
-    if (changed)
-        emit luminanceChanged();
+    const LuminanceAnalysis::Progress& now = m_luminanceAnalysis.progress();
+    if (now.total != before.total)
+        emit analysisTotalChanged();
+    if (now.done != before.done)
+        emit analysisDoneChanged();
+    if (now.isRunning != before.isRunning)
+        emit isAnalyzingLuminanceChanged();
 }
 
 // Auto-brighten.
@@ -139,7 +101,7 @@ std::vector<PhotoItem> AppModel::autoBrightenCandidates() const
 
 void AppModel::requestAutoBrighten()
 {
-    if (m_isAnalyzingLuminance) {
+    if (m_luminanceAnalysis.isRunning()) {
         setAlert(AppAlert(L10n::t("还在分析亮度"), L10n::t("请等照片亮度分析完成后再试。")));
         return;
     }

@@ -1,7 +1,6 @@
 #include "AppModel.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace norvane {
 
@@ -20,22 +19,9 @@ namespace {
 
 // Loading.
 
-void AppModel::cancelPreviewLoad()
-{
-    m_previewLoadTask.supersede();
-    if (ModelServices::CancelRequest cancel = std::exchange(m_previewLoadCancel, nullptr))
-        cancel();
-}
+void AppModel::cancelPreviewLoad() { m_previewRenderer.cancelLoad(); }
 
-void AppModel::resetPreviewRenderer()
-{
-    m_previewRenderTask.supersede();
-    m_previewFrameTimer.cancel();
-    m_previewRenderRequested = false;
-    m_previewColorCacheBaseID.reset();
-    m_previewColorCacheEdit.reset();
-    m_previewColorCacheImage = Image();
-}
+void AppModel::resetPreviewRenderer() { m_previewRenderer.reset(); }
 
 void AppModel::loadPreview(const std::string& photoID)
 {
@@ -52,10 +38,17 @@ void AppModel::loadPreview(const std::string& photoID)
     startPreviewLoadTask(*photo);
 }
 
+void AppModel::setPreviewBase(Image image, std::optional<std::string> photoID)
+{
+    const bool changed = !m_previewRenderer.base().isSameAs(image);
+    m_previewRenderer.setBase(std::move(image), std::move(photoID));
+    if (changed)
+        emit previewBaseImageChanged();
+}
+
 void AppModel::clearPreviewImages()
 {
-    publishImage(m_previewBaseImage, Image(), *this, &AppModel::previewBaseImageChanged);
-    m_previewBasePhotoID.reset();
+    setPreviewBase(Image(), std::nullopt);
     publishImage(m_previewImage, Image(), *this, &AppModel::previewImageChanged);
     assign(m_previewMetadata, std::nullopt, &AppModel::previewMetadataChanged);
 }
@@ -65,7 +58,7 @@ void AppModel::startPreviewLoadTask(const PhotoItem& photo)
     // Each load carries its own ticket. The current photo alone does not tell loads apart: a
     // cancelled load answers "no image", and after A → B → A that answer for the first A would
     // otherwise mark a good photo as undecodable.
-    const TaskLane::Ticket ticket = m_previewLoadTask.begin();
+    const TaskLane::Ticket ticket = m_previewRenderer.beginLoad();
     ModelServices::PreviewCompletion completion
         = [runtime = m_runtime, model = QPointer<AppModel>(this), metadata = m_services.metadata,
               id = photo.id, url = photo.url, ticket](std::optional<Image> image) {
@@ -84,7 +77,7 @@ void AppModel::startPreviewLoadTask(const PhotoItem& photo)
                           }
                       }
                       hop(runtime, model, [id, ticket, image, facts](AppModel& self) {
-                          if (!self.m_previewLoadTask.isCurrent(ticket.generation)
+                          if (!self.m_previewRenderer.isCurrentLoad(ticket.generation)
                               || self.m_selectedPhotoID != id)
                               return;
                           self.finishPreviewLoad(id, image, facts);
@@ -92,7 +85,8 @@ void AppModel::startPreviewLoadTask(const PhotoItem& photo)
                   });
           };
     try {
-        m_previewLoadCancel = m_services.loadPreview(photo.url, previewMaxPixelSize, completion);
+        m_previewRenderer.setLoadCancel(
+            m_services.loadPreview(photo.url, previewMaxPixelSize, completion));
     } catch (...) {
         completion(std::nullopt);
     }
@@ -101,11 +95,8 @@ void AppModel::startPreviewLoadTask(const PhotoItem& photo)
 void AppModel::finishPreviewLoad(const std::string& photoID, const std::optional<Image>& image,
     const std::optional<PhotoMetadata>& metadata)
 {
-    m_previewLoadTask.finish();
-    m_previewLoadCancel = nullptr;
-    publishImage(
-        m_previewBaseImage, image.value_or(Image()), *this, &AppModel::previewBaseImageChanged);
-    m_previewBasePhotoID = photoID;
+    m_previewRenderer.finishLoad();
+    setPreviewBase(image.value_or(Image()), photoID);
     assign(m_previewMetadata, metadata, &AppModel::previewMetadataChanged);
     assign(m_isPreviewLoading, false, &AppModel::isPreviewLoadingChanged);
     schedulePreviewRender();
@@ -113,126 +104,49 @@ void AppModel::finishPreviewLoad(const std::string& photoID, const std::optional
 
 // The render loop.
 
-bool AppModel::previewBaseIsCurrent() const
-{
-    return !m_previewBaseImage.isNull() && m_previewBasePhotoID && m_selectedPhotoID
-        && *m_previewBasePhotoID == *m_selectedPhotoID;
-}
-
-void AppModel::startPreviewRenderTaskIfNeeded()
-{
-    if (m_previewRenderTask.isRunning() || !m_previewRenderRequested || !previewBaseIsCurrent())
-        return;
-    const TaskLane::Ticket ticket = m_previewRenderTask.begin();
-    renderNextPreviewFrame(ticket.generation);
-}
-
 void AppModel::renderNextPreviewFrame(uint64_t generation)
 {
-    if (!m_previewRenderTask.isCurrent(generation))
+    std::optional<PreviewRenderer::FrameJob> job
+        = m_previewRenderer.takeFrameJob(generation, m_selectedPhotoID);
+    if (!job)
         return;
-    if (!m_previewRenderRequested || !previewBaseIsCurrent()) {
-        // Nothing more to draw: the loop ends, and the next request starts a new one.
-        m_previewRenderTask.finish();
-        return;
-    }
-    // Consumed here, so every request made until now is served by this frame.
-    m_previewRenderRequested = false;
-
-    PreviewFrameJob job;
-    job.base = m_previewBaseImage;
-    job.photoID = *m_previewBasePhotoID;
-    job.edit = edit(job.photoID);
-    job.snapshot = job.edit.presetSnapshot();
-    if (m_previewColorCacheBaseID == job.photoID && m_previewColorCacheEdit == job.snapshot
-        && !m_previewColorCacheImage.isNull())
-        job.cachedColor = m_previewColorCacheImage;
-
     m_runtime->runInBackground(ModelRuntime::Lane::pool,
         [runtime = m_runtime, model = QPointer<AppModel>(this),
             renderColor = m_services.renderColor, renderCrop = m_services.renderCrop,
-            job = std::move(job), generation]() mutable {
+            job = std::move(*job), generation]() mutable {
             const Date start = runtime->now();
-            std::optional<Image> color = job.cachedColor;
-            const bool rendered = !color;
-            if (rendered) {
-                try {
-                    color = renderColor(job.base, job.edit);
-                } catch (...) {
-                    color.reset();
-                }
-            }
-            std::optional<Image> image;
-            if (color && !color->isNull()) {
-                try {
-                    image = renderCrop(*color, job.edit.crop);
-                } catch (...) {
-                    image.reset();
-                }
-            }
+            PreviewRenderer::RenderedFrame frame
+                = PreviewRenderer::render(job, renderColor, renderCrop);
+            frame.start = start;
             hop(runtime, model,
-                [job = std::move(job), color, rendered, image, start, generation](AppModel& self) {
-                    self.finishPreviewFrame(generation, job, color, rendered, image, start);
-                });
+                [job = std::move(job), frame = std::move(frame), generation](
+                    AppModel& self) { self.finishPreviewFrame(generation, job, frame); });
         });
 }
 
-void AppModel::finishPreviewFrame(uint64_t generation, const PreviewFrameJob& job,
-    const std::optional<Image>& color, bool colorRendered, const std::optional<Image>& image,
-    Date start)
+void AppModel::finishPreviewFrame(uint64_t generation, const PreviewRenderer::FrameJob& job,
+    const PreviewRenderer::RenderedFrame& frame)
 {
-    if (!m_previewRenderTask.isCurrent(generation))
+    const std::optional<PreviewRenderer::FrameOutcome> outcome
+        = m_previewRenderer.finishFrame(generation, job, frame, m_selectedPhotoID);
+    if (!outcome)
         return;
-    if (!color || color->isNull() || !image || image->isNull()) {
+    if (outcome->show)
+        publishImage(m_previewImage, *outcome->show, *this, &AppModel::previewImageChanged);
+    if (!outcome->paced) {
         // No frame, no pause: the next request tries again.
         renderNextPreviewFrame(generation);
         return;
     }
-    if (m_selectedPhotoID == job.photoID && m_previewBasePhotoID == job.photoID) {
-        if (colorRendered && edit(job.photoID).presetSnapshot() == job.snapshot) {
-            m_previewColorCacheBaseID = job.photoID;
-            m_previewColorCacheEdit = job.snapshot;
-            m_previewColorCacheImage = *color;
-        }
-        publishImage(m_previewImage, *image, *this, &AppModel::previewImageChanged);
-    }
-
-    // At most one frame per interval, counted from the start of rendering.
-    const double elapsed = std::max(0.0,
-        m_runtime->now().timeIntervalSinceReferenceDate - start.timeIntervalSinceReferenceDate);
-    const double remaining = std::chrono::duration<double>(previewFrameInterval).count() - elapsed;
-    if (remaining <= 0) {
-        renderNextPreviewFrame(generation);
-        return;
-    }
-    const auto pause = std::chrono::milliseconds(static_cast<int64_t>(std::ceil(remaining * 1000)));
-    m_previewFrameTimer.start(pause, [this, generation] { renderNextPreviewFrame(generation); });
+    m_previewRenderer.scheduleNextFrame(
+        frame.start, [this, generation] { renderNextPreviewFrame(generation); });
 }
 
 // The crop editor's base and the zoom.
 
 Image AppModel::currentCropColorBase()
 {
-    if (!previewBaseIsCurrent())
-        return Image();
-    const std::string id = *m_previewBasePhotoID;
-    const PhotoEdit current = edit(id);
-    const PhotoEdit snapshot = current.presetSnapshot();
-    if (m_previewColorCacheBaseID == id && m_previewColorCacheEdit == snapshot
-        && !m_previewColorCacheImage.isNull())
-        return m_previewColorCacheImage;
-    std::optional<Image> color;
-    try {
-        color = m_services.renderColor(m_previewBaseImage, current);
-    } catch (...) {
-        color.reset();
-    }
-    if (!color || color->isNull())
-        return m_previewBaseImage;
-    m_previewColorCacheBaseID = id;
-    m_previewColorCacheEdit = snapshot;
-    m_previewColorCacheImage = *color;
-    return *color;
+    return m_previewRenderer.colorBase(m_selectedPhotoID, m_services.renderColor);
 }
 
 void AppModel::cyclePreviewZoom()

@@ -56,7 +56,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     , m_services(environment.services.completedWithStandard())
     , m_pixelCountDelay(m_runtime)
     , m_saveTimer(m_runtime)
-    , m_previewFrameTimer(m_runtime)
+    , m_previewRenderer(m_runtime, [this](const std::string& photoID) { return edit(photoID); })
     , m_toastTimer(m_runtime)
     , m_presetStore(environment.stores.presets)
     , m_luminanceStore(environment.stores.luminance)
@@ -109,7 +109,7 @@ AppModel::~AppModel()
     m_catalogWriter->close();
     m_folderScan.supersede();
     m_pixelCountTask.supersede();
-    m_analysisTask.supersede();
+    m_luminanceAnalysis.cancel();
     cancelPreviewLoad();
     resetPreviewRenderer();
     m_exportSession.cancelWorkers();

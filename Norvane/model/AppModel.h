@@ -13,7 +13,9 @@
 #include "ExportSession.h"
 #include "HSLBandComponent.h"
 #include "KeyPress.h"
+#include "LuminanceAnalysis.h"
 #include "PresetPrompt.h"
+#include "PreviewRenderer.h"
 #include "RecentFolder.h"
 #include "SingleShotTimer.h"
 #include "TaskLane.h"
@@ -72,13 +74,14 @@ public:
     static constexpr double changeThreshold = 1e-5;
     static constexpr double offsetResetScale = 1.0001;
     /// Images the luminance analysis decodes at once.
-    static constexpr std::size_t analysisConcurrency = 2;
+    static constexpr std::size_t analysisConcurrency = LuminanceAnalysis::concurrency;
     /// Measured values published together.
-    static constexpr std::size_t analysisBatchSize = 8;
+    static constexpr std::size_t analysisBatchSize = LuminanceAnalysis::batchSize;
     /// The longer side of the editor preview.
-    static constexpr int previewMaxPixelSize = 2400;
+    static constexpr int previewMaxPixelSize = PreviewRenderer::maxPixelSize;
     /// The shortest time between the starts of two preview frames (60 per second).
-    static constexpr std::chrono::microseconds previewFrameInterval { 16'667 };
+    static constexpr std::chrono::microseconds previewFrameInterval
+        = PreviewRenderer::frameInterval;
 
     /// Loads the stores and the settings, then opens the start folder: the one named by the
     /// arguments, else (when reopening is on) the last one, else the folder chooser's last one.
@@ -136,9 +139,9 @@ public:
 
     /// Measured average luminance (0…1) of photos of the open folder.
     const std::unordered_map<std::string, double>& luminance() const { return m_luminance; }
-    bool isAnalyzingLuminance() const { return m_isAnalyzingLuminance; }
-    int64_t analysisDone() const { return m_analysisDone; }
-    int64_t analysisTotal() const { return m_analysisTotal; }
+    bool isAnalyzingLuminance() const { return m_luminanceAnalysis.progress().isRunning; }
+    int64_t analysisDone() const { return m_luminanceAnalysis.progress().done; }
+    int64_t analysisTotal() const { return m_luminanceAnalysis.progress().total; }
 
     /// Measures every photo without a value in the background (two at a time), publishing the
     /// values and the progress in steps of analysisBatchSize; the cache file is written when the
@@ -157,7 +160,7 @@ public:
 
     // Preview of the current photo. A null image means none.
 
-    const Image& previewBaseImage() const { return m_previewBaseImage; }
+    const Image& previewBaseImage() const { return m_previewRenderer.base(); }
     const Image& previewImage() const { return m_previewImage; }
     /// Display facts of the current photo; none while its preview loads or when unreadable.
     const std::optional<PhotoMetadata>& previewMetadata() const { return m_previewMetadata; }
@@ -558,29 +561,10 @@ private:
     std::optional<Uuid> resolvedPresetFolderID(const std::optional<Uuid>& folderID);
 
     // Luminance analysis.
-    struct LuminanceJob {
-        std::string id;
-        std::string url;
-        int64_t fileSize = 0;
-        Date modifiedAt;
-    };
-    struct LuminanceResult {
-        std::string id;
-        std::optional<double> value;
-        int64_t fileSize = 0;
-        Date modifiedAt;
-    };
-    /// The state of one analysis run, kept on the main thread.
-    struct LuminanceRun {
-        TaskLane::Ticket ticket;
-        std::vector<LuminanceJob> jobs;
-        std::size_t next = 0;
-        std::size_t received = 0;
-        std::vector<LuminanceResult> batch;
-    };
-    void dispatchLuminanceJob();
-    void receiveLuminanceResult(uint64_t generation, LuminanceResult result);
-    void applyLuminanceResults(const std::vector<LuminanceResult>& results);
+    void dispatchLuminanceTask(LuminanceAnalysis::Task task);
+    void receiveLuminanceResult(uint64_t generation, LuminanceAnalysis::Result result);
+    /// Emits the change signal of each progress value that differs from before.
+    void announceLuminanceProgress(const LuminanceAnalysis::Progress& before);
 
     // Export.
     /// Runs a step of the export session, then announces each published value it changed.
@@ -604,15 +588,9 @@ private:
     void clearUndoHistory();
 
     // Preview.
-    /// What one frame of the render loop works on, taken on the main thread.
-    struct PreviewFrameJob {
-        Image base;
-        std::optional<Image> cachedColor;
-        PhotoEdit edit;
-        std::string photoID;
-        PhotoEdit snapshot;
-    };
     void loadPreview(const std::string& photoID);
+    /// Gives the renderer its base picture and announces a changed one.
+    void setPreviewBase(Image image, std::optional<std::string> photoID);
     /// No base, no frame, no facts.
     void clearPreviewImages();
     void startPreviewLoadTask(const PhotoItem& photo);
@@ -620,12 +598,9 @@ private:
     void finishPreviewLoad(const std::string& photoID, const std::optional<Image>& image,
         const std::optional<PhotoMetadata>& metadata);
     void resetPreviewRenderer();
-    bool previewBaseIsCurrent() const;
-    void startPreviewRenderTaskIfNeeded();
     void renderNextPreviewFrame(uint64_t generation);
-    void finishPreviewFrame(uint64_t generation, const PreviewFrameJob& job,
-        const std::optional<Image>& color, bool colorRendered, const std::optional<Image>& image,
-        Date start);
+    void finishPreviewFrame(uint64_t generation, const PreviewRenderer::FrameJob& job,
+        const PreviewRenderer::RenderedFrame& frame);
 
     // Seams.
     std::shared_ptr<ModelRuntime> m_runtime;
@@ -670,28 +645,17 @@ private:
 
     // Luminance.
     std::unordered_map<std::string, double> m_luminance;
-    bool m_isAnalyzingLuminance = false;
-    int64_t m_analysisDone = 0;
-    int64_t m_analysisTotal = 0;
     std::unordered_map<std::string, LuminanceEntry> m_luminanceCache;
-    TaskLane m_analysisTask;
-    std::optional<LuminanceRun> m_analysisRun;
+    /// The running analysis and its progress.
+    LuminanceAnalysis m_luminanceAnalysis;
 
     // Preview.
-    Image m_previewBaseImage;
+    /// The base picture with its load, the render loop and the colour-base cache.
+    PreviewRenderer m_previewRenderer;
     Image m_previewImage;
     std::optional<PhotoMetadata> m_previewMetadata;
     double m_previewZoom = 1.0;
     bool m_isPreviewLoading = false;
-    std::optional<std::string> m_previewBasePhotoID;
-    TaskLane m_previewLoadTask;
-    ModelServices::CancelRequest m_previewLoadCancel;
-    TaskLane m_previewRenderTask;
-    SingleShotTimer m_previewFrameTimer;
-    bool m_previewRenderRequested = false;
-    std::optional<std::string> m_previewColorCacheBaseID;
-    std::optional<PhotoEdit> m_previewColorCacheEdit;
-    Image m_previewColorCacheImage;
 
     // Messages and dialogs.
     std::optional<std::string> m_toastMessage;
