@@ -185,15 +185,6 @@ namespace {
 
 } // namespace
 
-std::optional<AdjustmentCategory> adjustmentCategoryFromRawValue(std::string_view text)
-{
-    for (AdjustmentCategory category : allAdjustmentCategories) {
-        if (rawValue(category) == text)
-            return category;
-    }
-    return std::nullopt;
-}
-
 bool photoIsDark(const AppModel& model, const std::string& photoID)
 {
     auto value = model.luminance().find(photoID);
