@@ -41,6 +41,7 @@ constexpr std::optional<HSLTab> hslTabFromRawValue(std::string_view text)
 {
     return valueNamed(hslTabRawValues, text);
 }
+
 HSLBandComponent component(HSLTab tab);
 
 /// The track colours of one band's slider, left to right: what the component does to the band.
