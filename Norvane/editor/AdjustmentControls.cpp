@@ -185,15 +185,6 @@ namespace {
 
 } // namespace
 
-std::optional<AdjustmentCategory> adjustmentCategoryFromRawValue(std::string_view text)
-{
-    for (AdjustmentCategory category : allAdjustmentCategories) {
-        if (rawValue(category) == text)
-            return category;
-    }
-    return std::nullopt;
-}
-
 bool photoIsDark(const AppModel& model, const std::string& photoID)
 {
     auto value = model.luminance().find(photoID);
@@ -356,13 +347,7 @@ void AdjustmentControls::buildActions()
 
 void AdjustmentControls::buildPages()
 {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    panelparts::styleScrollBar(m_scroll->verticalScrollBar());
+    m_scroll = panelparts::scrollArea(this, true);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

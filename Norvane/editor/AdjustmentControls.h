@@ -2,6 +2,8 @@
 
 #include "Norvane/model/EditField.h"
 
+#include "platform/EnumNames.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -26,25 +28,25 @@ class MiniActionButton;
 /// The editor's four tabs, raw values "light", "color", "crop", "preset".
 enum class AdjustmentCategory { light, color, crop, preset };
 
-constexpr std::array<AdjustmentCategory, 4> allAdjustmentCategories { AdjustmentCategory::light,
-    AdjustmentCategory::color, AdjustmentCategory::crop, AdjustmentCategory::preset };
+constexpr EnumNameTable<AdjustmentCategory, 4> adjustmentCategoryRawValues { {
+    { AdjustmentCategory::light, "light" },
+    { AdjustmentCategory::color, "color" },
+    { AdjustmentCategory::crop, "crop" },
+    { AdjustmentCategory::preset, "preset" },
+} };
+
+constexpr std::array<AdjustmentCategory, 4> allAdjustmentCategories
+    = tableValues(adjustmentCategoryRawValues);
 
 constexpr std::string_view rawValue(AdjustmentCategory category)
 {
-    switch (category) {
-    case AdjustmentCategory::color:
-        return "color";
-    case AdjustmentCategory::crop:
-        return "crop";
-    case AdjustmentCategory::preset:
-        return "preset";
-    case AdjustmentCategory::light:
-        break;
-    }
-    return "light";
+    return nameOf(adjustmentCategoryRawValues, category);
 }
 
-std::optional<AdjustmentCategory> adjustmentCategoryFromRawValue(std::string_view text);
+constexpr std::optional<AdjustmentCategory> adjustmentCategoryFromRawValue(std::string_view text)
+{
+    return valueNamed(adjustmentCategoryRawValues, text);
+}
 
 /// Whether the photo's measured luminance is dark; false when unmeasured.
 bool photoIsDark(const AppModel& model, const std::string& photoID);

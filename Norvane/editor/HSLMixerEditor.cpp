@@ -117,15 +117,6 @@ namespace {
 
 } // namespace
 
-std::optional<HSLTab> hslTabFromRawValue(std::string_view text)
-{
-    for (HSLTab tab : allHSLTabs) {
-        if (rawValue(tab) == text)
-            return tab;
-    }
-    return std::nullopt;
-}
-
 HSLBandComponent component(HSLTab tab)
 {
     switch (tab) {

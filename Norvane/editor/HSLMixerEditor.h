@@ -4,6 +4,8 @@
 #include "Norvane/model/HSLBandComponent.h"
 #include "Norvane/model/ValueBinding.h"
 
+#include "platform/EnumNames.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -25,22 +27,21 @@ class ShrinkingLabel;
 /// component of the same name.
 enum class HSLTab { hue, saturation, luminance };
 
-constexpr std::array<HSLTab, 3> allHSLTabs { HSLTab::hue, HSLTab::saturation, HSLTab::luminance };
+constexpr EnumNameTable<HSLTab, 3> hslTabRawValues { {
+    { HSLTab::hue, "hue" },
+    { HSLTab::saturation, "saturation" },
+    { HSLTab::luminance, "luminance" },
+} };
 
-constexpr std::string_view rawValue(HSLTab tab)
+constexpr std::array<HSLTab, 3> allHSLTabs = tableValues(hslTabRawValues);
+
+constexpr std::string_view rawValue(HSLTab tab) { return nameOf(hslTabRawValues, tab); }
+
+constexpr std::optional<HSLTab> hslTabFromRawValue(std::string_view text)
 {
-    switch (tab) {
-    case HSLTab::saturation:
-        return "saturation";
-    case HSLTab::luminance:
-        return "luminance";
-    case HSLTab::hue:
-        break;
-    }
-    return "hue";
+    return valueNamed(hslTabRawValues, text);
 }
 
-std::optional<HSLTab> hslTabFromRawValue(std::string_view text);
 HSLBandComponent component(HSLTab tab);
 
 /// The track colours of one band's slider, left to right: what the component does to the band.

@@ -5,6 +5,7 @@
 #include "Norvane/controls/DividerLine.h"
 #include "Norvane/controls/ThemedLabel.h"
 #include "Norvane/model/AppModel.h"
+#include "Norvane/panels/PanelParts.h"
 #include "Norvane/window/Spinner.h"
 #include "Norvane/window/SymbolView.h"
 #include "Norvane/window/ViewText.h"
@@ -121,12 +122,7 @@ PhotoInfoPanel::PhotoInfoPanel(AppModel* model, QWidget* parent)
     header->addWidget(m_format, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = panelparts::scrollArea(this, false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);

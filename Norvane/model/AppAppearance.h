@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EnumNames.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -10,30 +12,23 @@ namespace norvane {
 /// the themed controls can use it without the model.
 enum class AppAppearance { system, light, dark };
 
-constexpr std::array<AppAppearance, 3> allAppAppearances { AppAppearance::system,
-    AppAppearance::light, AppAppearance::dark };
+constexpr EnumNameTable<AppAppearance, 3> appAppearanceRawValues { {
+    { AppAppearance::system, "system" },
+    { AppAppearance::light, "light" },
+    { AppAppearance::dark, "dark" },
+} };
+
+constexpr std::array<AppAppearance, 3> allAppAppearances = tableValues(appAppearanceRawValues);
 
 constexpr std::string_view rawValue(AppAppearance appearance)
 {
-    switch (appearance) {
-    case AppAppearance::system:
-        return "system";
-    case AppAppearance::light:
-        return "light";
-    case AppAppearance::dark:
-        return "dark";
-    }
-    return "dark";
+    return nameOf(appAppearanceRawValues, appearance);
 }
 
 /// Exactly one of the three raw values (case-sensitive); nullopt otherwise.
 constexpr std::optional<AppAppearance> appAppearanceFromRawValue(std::string_view text)
 {
-    for (AppAppearance appearance : allAppAppearances) {
-        if (rawValue(appearance) == text)
-            return appearance;
-    }
-    return std::nullopt;
+    return valueNamed(appAppearanceRawValues, text);
 }
 
 } // namespace norvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/HSLMixer.h"
+#include "platform/EnumNames.h"
 
 #include <array>
 #include <optional>
@@ -12,29 +13,23 @@ namespace norvane {
 /// Which list of the HSL mixer a band slider edits; raw values "hue", "saturation", "luminance".
 enum class HSLBandComponent { hue, saturation, luminance };
 
-constexpr std::array<HSLBandComponent, 3> allHSLBandComponents { HSLBandComponent::hue,
-    HSLBandComponent::saturation, HSLBandComponent::luminance };
+constexpr EnumNameTable<HSLBandComponent, 3> hslBandComponentRawValues { {
+    { HSLBandComponent::hue, "hue" },
+    { HSLBandComponent::saturation, "saturation" },
+    { HSLBandComponent::luminance, "luminance" },
+} };
+
+constexpr std::array<HSLBandComponent, 3> allHSLBandComponents
+    = tableValues(hslBandComponentRawValues);
 
 constexpr std::string_view rawValue(HSLBandComponent component)
 {
-    switch (component) {
-    case HSLBandComponent::hue:
-        return "hue";
-    case HSLBandComponent::saturation:
-        return "saturation";
-    case HSLBandComponent::luminance:
-        return "luminance";
-    }
-    return "hue";
+    return nameOf(hslBandComponentRawValues, component);
 }
 
 constexpr std::optional<HSLBandComponent> hslBandComponentFromRawValue(std::string_view text)
 {
-    for (HSLBandComponent component : allHSLBandComponents) {
-        if (rawValue(component) == text)
-            return component;
-    }
-    return std::nullopt;
+    return valueNamed(hslBandComponentRawValues, text);
 }
 
 /// The mixer's list of that name.

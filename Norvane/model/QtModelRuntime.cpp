@@ -30,10 +30,7 @@ std::shared_ptr<QtModelRuntime> QtModelRuntime::create()
     return std::shared_ptr<QtModelRuntime>(new QtModelRuntime, &QtModelRuntime::dispose);
 }
 
-QtModelRuntime::QtModelRuntime()
-{
-    m_pool.setObjectName(QStringLiteral("norvane-jobs"));
-}
+QtModelRuntime::QtModelRuntime() { m_pool.setObjectName(QStringLiteral("norvane-jobs")); }
 
 void QtModelRuntime::dispose(QtModelRuntime* runtime)
 {
@@ -102,9 +99,10 @@ void QtModelRuntime::runInBackground(Lane lane, std::function<void()> function)
         reapFinishedThreadsLocked();
         DedicatedThread& dedicated = m_dedicated.emplace_back();
         try {
-            dedicated.thread = std::thread([this, &dedicated, function = std::move(function)]() mutable {
-                runJob(function, &dedicated);
-            });
+            dedicated.thread
+                = std::thread([this, &dedicated, function = std::move(function)]() mutable {
+                      runJob(function, &dedicated);
+                  });
         } catch (...) {
             m_dedicated.pop_back();
             throw;

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -43,6 +44,19 @@ void styleScrollBar(QScrollBar* bar)
     };
     apply();
     QObject::connect(&Appearance::instance(), &Appearance::schemeChanged, bar, apply);
+}
+
+QScrollArea* scrollArea(QWidget* parent, bool showsBar)
+{
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(showsBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    if (showsBar)
+        styleScrollBar(area->verticalScrollBar());
+    return area;
 }
 
 PictureView::PictureView(

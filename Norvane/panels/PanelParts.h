@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QScrollArea;
 class QScrollBar;
 class QVBoxLayout;
 
@@ -20,6 +21,11 @@ QVBoxLayout* column(QWidget* owner, int spacing);
 
 /// A thin scroll bar in the tertiary text colour that follows the appearance.
 void styleScrollBar(QScrollBar* bar);
+
+/// A frameless, see-through area that scrolls a resizable content up and down, never sideways.
+/// With showsBar its vertical bar appears as needed in the styleScrollBar look; without, the
+/// content scrolls by wheel and code only.
+QScrollArea* scrollArea(QWidget* parent, bool showsBar);
 
 /// A picture drawn at a fixed size, smoothly scaled, optionally clipped to a rounded rectangle
 /// with a 1-pt border line. Takes no input. Main thread.

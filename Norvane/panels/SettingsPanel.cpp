@@ -134,13 +134,7 @@ SettingsPanel::SettingsPanel(AppModel* model, ThumbnailCacheAccess cache, QWidge
     layout->addWidget(header());
     layout->addWidget(new DividerLine(body));
 
-    m_scroll = new QScrollArea(body);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    panelparts::styleScrollBar(m_scroll->verticalScrollBar());
+    m_scroll = panelparts::scrollArea(body, true);
     auto* content = new QWidget;
     auto* sections = column(content, 18);
     sections->setContentsMargins(20, 20, 20, 20);

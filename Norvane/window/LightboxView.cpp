@@ -13,6 +13,7 @@
 #include "Norvane/controls/TopBarButton.h"
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/MimeDropReader.h"
+#include "Norvane/panels/PanelParts.h"
 
 #include "l10n/L10n.h"
 
@@ -376,12 +377,7 @@ QWidget* LightboxView::recentList()
         viewtext::t("点击即可继续选片"), 10.5, FontWeight::regular, ThemeRole::textTertiary, list));
     layout->addLayout(heading);
 
-    m_scroll = new QScrollArea(list);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = panelparts::scrollArea(list, false);
     m_scroll->setAutoFillBackground(false);
     m_sections = new QWidget;
     m_sections->setAutoFillBackground(false);

@@ -9,6 +9,7 @@
 #include "Norvane/model/QtModelRuntime.h"
 #include "Norvane/platform/QtPlatformServices.h"
 
+#include "loader/PhotoImageLoader.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -50,6 +51,9 @@ NorvaneApp::~NorvaneApp()
     m_window.reset();
     m_trimmer.reset();
     m_model.reset();
+    // The views withdrew what they asked for; the decodes under way end here, not during the
+    // destruction of the statics they use.
+    PhotoImageLoader::shared().waitUntilAllFinished();
 }
 
 int NorvaneApp::main(int argc, char** argv)

@@ -1,5 +1,7 @@
 #include "imageio/ImageFormat.h"
 
+#include "platform/EnumNames.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,26 +9,21 @@
 
 namespace norvane {
 
-std::string_view rawValue(ImageFormat format)
-{
-    switch (format) {
-    case ImageFormat::jpeg:
-        return "jpeg";
-    case ImageFormat::png:
-        return "png";
-    case ImageFormat::tiff:
-        return "tiff";
-    case ImageFormat::webp:
-        return "webp";
-    case ImageFormat::bmp:
-        return "bmp";
-    case ImageFormat::heif:
-        return "heif";
-    case ImageFormat::raw:
-        return "raw";
-    }
-    return "";
-}
+namespace {
+
+    constexpr EnumNameTable<ImageFormat, 7> rawValues { {
+        { ImageFormat::jpeg, "jpeg" },
+        { ImageFormat::png, "png" },
+        { ImageFormat::tiff, "tiff" },
+        { ImageFormat::webp, "webp" },
+        { ImageFormat::bmp, "bmp" },
+        { ImageFormat::heif, "heif" },
+        { ImageFormat::raw, "raw" },
+    } };
+
+} // namespace
+
+std::string_view rawValue(ImageFormat format) { return nameOf(rawValues, format); }
 
 bool isRawExtension(std::string_view extension)
 {

@@ -2,35 +2,22 @@
 
 namespace norvane {
 
-std::string_view rawValue(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::chinese:
-        return "zh-Hans";
-    case AppLanguage::english:
-        return "en";
-    }
-    return "zh-Hans";
-}
+namespace {
+
+    constexpr EnumNameTable<AppLanguage, 2> titles { {
+        { AppLanguage::chinese, "中文" },
+        { AppLanguage::english, "English" },
+    } };
+
+} // namespace
+
+std::string_view rawValue(AppLanguage language) { return nameOf(appLanguageRawValues, language); }
 
 std::optional<AppLanguage> appLanguageFromRawValue(std::string_view text)
 {
-    for (AppLanguage language : allAppLanguages) {
-        if (rawValue(language) == text)
-            return language;
-    }
-    return std::nullopt;
+    return valueNamed(appLanguageRawValues, text);
 }
 
-std::string_view title(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::chinese:
-        return "中文";
-    case AppLanguage::english:
-        return "English";
-    }
-    return "中文";
-}
+std::string_view title(AppLanguage language) { return nameOf(titles, language); }
 
 } // namespace norvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EnumNames.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -10,7 +12,12 @@ namespace norvane {
 enum class AppLanguage { chinese, english };
 
 /// In the order the settings offer them.
-constexpr std::array<AppLanguage, 2> allAppLanguages { AppLanguage::chinese, AppLanguage::english };
+constexpr EnumNameTable<AppLanguage, 2> appLanguageRawValues { {
+    { AppLanguage::chinese, "zh-Hans" },
+    { AppLanguage::english, "en" },
+} };
+
+constexpr std::array<AppLanguage, 2> allAppLanguages = tableValues(appLanguageRawValues);
 
 std::string_view rawValue(AppLanguage language);
 std::optional<AppLanguage> appLanguageFromRawValue(std::string_view text);

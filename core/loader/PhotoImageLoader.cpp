@@ -206,9 +206,10 @@ void PhotoImageLoader::Ticket::cancel() const
 
 PhotoImageLoader& PhotoImageLoader::shared()
 {
-    // Deliberately leaked: destroying it at exit would race with running workers.
-    static PhotoImageLoader* const instance = new PhotoImageLoader(defaultDiskCacheDirectory());
-    return *instance;
+    // Destroyed with the other statics at exit, which joins its workers; the application lets
+    // the decodes under way finish before that, while the statics they use are still there.
+    static PhotoImageLoader instance(defaultDiskCacheDirectory());
+    return instance;
 }
 
 std::size_t PhotoImageLoader::availableProcessors()

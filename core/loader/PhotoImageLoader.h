@@ -93,8 +93,10 @@ public:
     /// Requests smaller than this are decoded at this size (their key keeps the size asked for).
     static constexpr int minimumPixelSize = 16;
 
-    /// The process-wide loader, made on first use (thread-safely) and never destroyed, so that no
-    /// static destructor runs while its workers do. Its disk cache is defaultDiskCacheDirectory().
+    /// The process-wide loader, made on first use (thread-safely) and destroyed with the other
+    /// statics at exit, which joins its workers. Whoever quits lets the work under way finish first
+    /// (waitUntilAllFinished()), so that no decode runs while the statics it uses go. Its disk
+    /// cache is defaultDiskCacheDirectory().
     static PhotoImageLoader& shared();
 
     /// A loader of its own, for tests and tools. `diskCacheDirectory` is created when missing

@@ -2,18 +2,11 @@
 
 namespace norvane {
 
-std::string_view rawValue(ExportFormat format)
-{
-    return format == ExportFormat::png ? "png" : "jpeg";
-}
+std::string_view rawValue(ExportFormat format) { return nameOf(exportFormatRawValues, format); }
 
 std::optional<ExportFormat> exportFormatFromRawValue(std::string_view text)
 {
-    for (ExportFormat format : allExportFormats) {
-        if (rawValue(format) == text)
-            return format;
-    }
-    return std::nullopt;
+    return valueNamed(exportFormatRawValues, text);
 }
 
 std::string_view fileExtension(ExportFormat format)

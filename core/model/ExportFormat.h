@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EnumNames.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -9,7 +11,12 @@ namespace norvane {
 /// The file type an export produces; stored as its raw text.
 enum class ExportFormat { jpeg, png };
 
-constexpr std::array<ExportFormat, 2> allExportFormats { ExportFormat::jpeg, ExportFormat::png };
+constexpr EnumNameTable<ExportFormat, 2> exportFormatRawValues { {
+    { ExportFormat::jpeg, "jpeg" },
+    { ExportFormat::png, "png" },
+} };
+
+constexpr std::array<ExportFormat, 2> allExportFormats = tableValues(exportFormatRawValues);
 
 std::string_view rawValue(ExportFormat format); ///< "jpeg", "png"
 /// Exactly "jpeg" or "png" (case-sensitive, no trimming).

@@ -35,28 +35,11 @@ namespace {
 
 } // namespace
 
-int rawValue(ExportQualityTier tier)
-{
-    switch (tier) {
-    case ExportQualityTier::original:
-        return 0;
-    case ExportQualityTier::ultra:
-        return 1;
-    case ExportQualityTier::standard:
-        return 2;
-    case ExportQualityTier::compressed:
-        return 3;
-    }
-    return 0;
-}
+int rawValue(ExportQualityTier tier) { return nameOf(exportQualityTierRawValues, tier); }
 
 std::optional<ExportQualityTier> exportQualityTierFromRawValue(int64_t value)
 {
-    for (ExportQualityTier tier : allExportQualityTiers) {
-        if (rawValue(tier) == value)
-            return tier;
-    }
-    return std::nullopt;
+    return valueNamed(exportQualityTierRawValues, value);
 }
 
 std::string title(ExportQualityTier tier) { return L10n::t(row(tier).titleKey); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EnumNames.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,9 +12,16 @@ namespace norvane {
 /// How large each exported file may be; stored as its raw integer.
 enum class ExportQualityTier { original = 0, ultra = 1, standard = 2, compressed = 3 };
 
+constexpr EnumNameTable<ExportQualityTier, 4, int> exportQualityTierRawValues { {
+    { ExportQualityTier::original, 0 },
+    { ExportQualityTier::ultra, 1 },
+    { ExportQualityTier::standard, 2 },
+    { ExportQualityTier::compressed, 3 },
+} };
+
 /// In raw order.
-constexpr std::array<ExportQualityTier, 4> allExportQualityTiers { ExportQualityTier::original,
-    ExportQualityTier::ultra, ExportQualityTier::standard, ExportQualityTier::compressed };
+constexpr std::array<ExportQualityTier, 4> allExportQualityTiers
+    = tableValues(exportQualityTierRawValues);
 
 /// Smallest files first: the order of the export panel's slider and the settings list.
 constexpr std::array<ExportQualityTier, 4> exportQualityTierDisplayOrder {

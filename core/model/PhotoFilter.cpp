@@ -4,51 +4,26 @@
 
 namespace norvane {
 
-std::string_view rawValue(PhotoFilter filter)
-{
-    switch (filter) {
-    case PhotoFilter::all:
-        return "all";
-    case PhotoFilter::picked:
-        return "picked";
-    case PhotoFilter::undecided:
-        return "undecided";
-    case PhotoFilter::rejected:
-        return "rejected";
-    case PhotoFilter::edited:
-        return "edited";
-    case PhotoFilter::dark:
-        return "dark";
-    }
-    return "all";
-}
+namespace {
+
+    constexpr EnumNameTable<PhotoFilter, 6> titleKeys { {
+        { PhotoFilter::all, "全部" },
+        { PhotoFilter::picked, "已选" },
+        { PhotoFilter::undecided, "待定" },
+        { PhotoFilter::rejected, "废片" },
+        { PhotoFilter::edited, "已修" },
+        { PhotoFilter::dark, "暗片" },
+    } };
+
+} // namespace
+
+std::string_view rawValue(PhotoFilter filter) { return nameOf(photoFilterRawValues, filter); }
 
 std::optional<PhotoFilter> photoFilterFromRawValue(std::string_view text)
 {
-    for (PhotoFilter filter : allPhotoFilters) {
-        if (rawValue(filter) == text)
-            return filter;
-    }
-    return std::nullopt;
+    return valueNamed(photoFilterRawValues, text);
 }
 
-std::string title(PhotoFilter filter)
-{
-    switch (filter) {
-    case PhotoFilter::all:
-        return L10n::t("全部");
-    case PhotoFilter::picked:
-        return L10n::t("已选");
-    case PhotoFilter::undecided:
-        return L10n::t("待定");
-    case PhotoFilter::rejected:
-        return L10n::t("废片");
-    case PhotoFilter::edited:
-        return L10n::t("已修");
-    case PhotoFilter::dark:
-        return L10n::t("暗片");
-    }
-    return L10n::t("全部");
-}
+std::string title(PhotoFilter filter) { return L10n::t(nameOf(titleKeys, filter)); }
 
 } // namespace norvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EnumNames.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -11,8 +13,16 @@ namespace norvane {
 enum class PhotoFilter { all, picked, undecided, rejected, edited, dark };
 
 /// In the order of the filter bar.
-constexpr std::array<PhotoFilter, 6> allPhotoFilters { PhotoFilter::all, PhotoFilter::picked,
-    PhotoFilter::undecided, PhotoFilter::rejected, PhotoFilter::edited, PhotoFilter::dark };
+constexpr EnumNameTable<PhotoFilter, 6> photoFilterRawValues { {
+    { PhotoFilter::all, "all" },
+    { PhotoFilter::picked, "picked" },
+    { PhotoFilter::undecided, "undecided" },
+    { PhotoFilter::rejected, "rejected" },
+    { PhotoFilter::edited, "edited" },
+    { PhotoFilter::dark, "dark" },
+} };
+
+constexpr std::array<PhotoFilter, 6> allPhotoFilters = tableValues(photoFilterRawValues);
 
 std::string_view rawValue(PhotoFilter filter); ///< "all", "picked", … "dark"
 std::optional<PhotoFilter> photoFilterFromRawValue(std::string_view text);

@@ -48,8 +48,8 @@ OperationQueue::~OperationQueue()
     for (auto& worker : m_workers) {
         // A worker cannot join itself, and one left running would go on using the freed queue.
         if (worker.get_id() == std::this_thread::get_id()) {
-            std::fprintf(stderr, "%s: the queue was destroyed by its own operation\n",
-                m_name.c_str());
+            std::fprintf(
+                stderr, "%s: the queue was destroyed by its own operation\n", m_name.c_str());
             std::abort();
         }
         worker.join();
@@ -126,8 +126,7 @@ void OperationQueue::workerLoop()
             try {
                 operation->m_work(*operation);
             } catch (const std::exception& error) {
-                std::fprintf(
-                    stderr, "%s: an operation failed: %s\n", m_name.c_str(), error.what());
+                std::fprintf(stderr, "%s: an operation failed: %s\n", m_name.c_str(), error.what());
             } catch (...) {
                 std::fprintf(stderr, "%s: an operation failed\n", m_name.c_str());
             }

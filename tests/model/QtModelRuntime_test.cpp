@@ -141,7 +141,7 @@ namespace {
         // so one of them tells when and where it was destroyed.
         const QList<QTimer*> before = qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
         std::shared_ptr<QtModelRuntime> owner = QtModelRuntime::create();
-        owner->startTimer(std::chrono::hours(1), [] { });
+        owner->startTimer(std::chrono::hours(1), [] {});
         QPointer<QTimer> timer;
         for (QTimer* child : qApp->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
             if (!before.contains(child))
@@ -233,18 +233,18 @@ namespace {
     {
         const std::string folder = makeFolder("Shoot", photoFileNames(3));
         platform->chosenFolder = makeFolder("Out", {});
-        services.exportPhotos = [probe = probe](const std::vector<ExportRequest>&, ExportFormat,
-                                    ExportQualityTier, int, ExportControl& control,
-                                    const ModelServices::ExportProgress&) {
-            probe->started = true;
-            spinUntil([&] { return control.isCancelled(); });
-            probe->stopSeen = control.isCancelled();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the running photos
-            probe->ended = true;
-            ExportReport report;
-            report.cancelled = true;
-            return report;
-        };
+        services.exportPhotos
+            = [probe = probe](const std::vector<ExportRequest>&, ExportFormat, ExportQualityTier,
+                  int, ExportControl& control, const ModelServices::ExportProgress&) {
+                  probe->started = true;
+                  spinUntil([&] { return control.isCancelled(); });
+                  probe->stopSeen = control.isCancelled();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the running photos
+                  probe->ended = true;
+                  ExportReport report;
+                  report.cancelled = true;
+                  return report;
+              };
         startModelWithPhotos(folder, 3).beginExport(ExportScope::all);
         ASSERT_TRUE(spinUntil([&] { return probe->started.load(); }));
         model.reset();
@@ -263,9 +263,8 @@ namespace {
         }
         platform->chosenFolder = makeFolder("Out", {});
         services.exportPhotos = [probe = probe, engine = ModelServices::standard().exportPhotos](
-                                    const std::vector<ExportRequest>& requests,
-                                    ExportFormat format, ExportQualityTier tier, int workers,
-                                    ExportControl& control,
+                                    const std::vector<ExportRequest>& requests, ExportFormat format,
+                                    ExportQualityTier tier, int workers, ExportControl& control,
                                     const ModelServices::ExportProgress& progress) {
             const ModelServices::ExportProgress counted = [&](int done, int total) {
                 ++probe->calls;

@@ -168,7 +168,7 @@ TEST(OperationQueueDeathTest, ReleasedByItsOwnOperationStopsTheProcess)
         {
             auto queue = std::make_shared<OperationQueue>("test.self", 1);
             OperationQueue* raw = queue.get();
-            raw->add([owner = std::move(queue)] { });
+            raw->add([owner = std::move(queue)] {});
             std::this_thread::sleep_for(std::chrono::seconds(20));
         },
         "test.self: the queue was destroyed by its own operation");

@@ -54,7 +54,8 @@ namespace {
 std::size_t liveThreads()
 {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    for ([[maybe_unused]] const auto& entry :
+        std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
     return count;
 }
