@@ -77,7 +77,7 @@ public:
 
     // Loading.
 
-    /// Withdraws the running load, so that its answer is dropped, and begins a new one.
+    /// Begins a load; from now on an earlier load's answer is dropped.
     TaskLane::Ticket beginLoad();
     /// The function that withdraws the load now running.
     void setLoadCancel(ModelServices::CancelRequest cancel);
