@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "TypedNameCases.h"
 
 #include "l10n/L10n.h"
 #include "presets/PresetStore.h"
@@ -60,20 +61,7 @@ namespace {
     TEST_F(PresetsTest, namesAreTrimmedByUnicodeRules)
     {
         AppModel& m = *model;
-        const struct {
-            const char* typed;
-            std::optional<std::string> stored;
-        } cases[] = {
-            { "  Warm \n", "Warm" },
-            { "\u3000Cool\u00a0", "Cool" },
-            { "\u2028Film\u2029\t", "Film" },
-            { "Two  words", "Two  words" },
-            { "  ", std::nullopt },
-            { "\n", std::nullopt },
-            { "\u3000", std::nullopt },
-            { "\u00a0\u2028", std::nullopt },
-        };
-        for (const auto& c : cases) {
+        for (const test::TypedNameCase& c : test::typedNameCases) {
             SCOPED_TRACE(c.typed);
             std::optional<Uuid> created = m.createPresetFolder(c.typed);
             ASSERT_EQ(created.has_value(), c.stored.has_value());

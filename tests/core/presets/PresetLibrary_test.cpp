@@ -1,6 +1,8 @@
 #include "l10n/L10n.h"
 #include "presets/PresetLibrary.h"
 
+#include "TypedNameCases.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -36,20 +38,7 @@ namespace {
 
     TEST(PresetLibraryEdits, TypedNamesAreTrimmedByUnicodeRulesAndBlankOnesRefused)
     {
-        const struct {
-            const char* typed;
-            std::optional<std::string> stored;
-        } cases[] = {
-            { "  Warm \n", "Warm" },
-            { "\u3000Cool\u00a0", "Cool" },
-            { "\u2028Film\u2029\t", "Film" },
-            { "Two  words", "Two  words" },
-            { "  ", std::nullopt },
-            { "\n", std::nullopt },
-            { "\u3000", std::nullopt },
-            { "\u00a0\u2028", std::nullopt },
-        };
-        for (const auto& c : cases) {
+        for (const test::TypedNameCase& c : test::typedNameCases) {
             SCOPED_TRACE(c.typed);
             PresetLibrary library;
             const Uuid folder = *library.createFolder("F");
