@@ -342,10 +342,10 @@ TEST(ExportEncoderRoads, UneditedPhotoThatDoesNotFitAtItsTierQualityIsSearched)
     test::TempDir dir;
     const std::string source = dir.file("noise.png");
     ImageDestination::writePng(noiseImage(200, 150, 5), source);
-    const int64_t target = 4000;
+    constexpr int64_t target = 4000;
     EncodeLog log;
     ExportEncoder encoder = log.encoder();
-    encoder.setTargetBytes([target](int, int, ExportQualityTier) { return target; });
+    encoder.setTargetBytes([](int, int, ExportQualityTier) { return target; });
     const std::string out = dir.file("out.jpg");
     encoder.exportImage(source, PhotoEdit {}, ExportFormat::jpeg, ExportQualityTier::ultra, out);
 
