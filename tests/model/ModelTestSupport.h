@@ -206,6 +206,22 @@ public:
         return m_background.size();
     }
     std::size_t pendingTimers() const { return m_timers.size(); }
+
+    /// Drops the hops, jobs and timers a test never ran. They may hold this runtime, so a test
+    /// that leaves some behind would otherwise keep both alive.
+    void discardPending()
+    {
+        std::deque<std::function<void()>> main;
+        std::deque<Job> background;
+        std::vector<Timer> timers;
+        {
+            std::lock_guard lock(m_mutex);
+            main.swap(m_main);
+            background.swap(m_background);
+        }
+        timers.swap(m_timers);
+    }
+
     /// The lanes of the jobs run so far.
     const std::vector<Lane>& lanesRun() const { return m_lanes; }
 
@@ -488,6 +504,12 @@ protected:
     {
         arguments = { "/usr/bin/norvane" };
         engine.install(services);
+    }
+
+    ~ModelTest() override
+    {
+        model.reset();
+        runtime->discardPending();
     }
 
     AppEnvironment environment()
