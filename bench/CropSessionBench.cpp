@@ -29,7 +29,10 @@ namespace {
     constexpr int previewSize = 2400;
     constexpr double dragSeconds = 2.0;
 
-    double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+    double milliseconds(Clock::duration d)
+    {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
 
     double percentile(std::vector<double> values, double p)
     {
@@ -148,7 +151,8 @@ bool runCropSession(const std::vector<std::string>& photos, std::size_t limit)
     for (const std::string& path : photos) {
         if (bases.size() >= limit)
             break;
-        if (std::optional<Image> base = PhotoPipeline::renderPreview(path, PhotoEdit(), previewSize)) {
+        if (std::optional<Image> base
+            = PhotoPipeline::renderPreview(path, PhotoEdit(), previewSize)) {
             bases.push_back(*base);
             names.push_back(path);
         }

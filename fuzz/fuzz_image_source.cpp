@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     // Half of the inputs carry a RAW name, which sends TIFF-like bytes to LibRaw first.
     const std::string name = size % 2 ? "input.dng" : "";
-    auto source = ImageSource::openData(std::string(reinterpret_cast<const char*>(data), size), name);
+    auto source
+        = ImageSource::openData(std::string(reinterpret_cast<const char*>(data), size), name);
     if (!source)
         return 0;
     (void)source->properties();

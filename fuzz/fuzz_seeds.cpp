@@ -40,9 +40,17 @@ void imageSeeds(const std::string& root)
     make("jpeg", [&] { fx::makeJpeg(jpeg + "/plain.jpg", { .width = 24, .height = 16 }); });
     make("jpeg exif", [&] {
         fx::JpegOptions options { .width = 24, .height = 16 };
-        options.exif = { .orientation = 6, .make = "Maker", .model = "Model", .lensModel = "Lens",
-            .exposureTime = 0.004, .fNumber = 2.8, .iso = 200, .focalLength = 35,
-            .focalLength35mm = 50, .exposureBias = -0.7, .writeExposureBias = true,
+        options.exif = { .orientation = 6,
+            .make = "Maker",
+            .model = "Model",
+            .lensModel = "Lens",
+            .exposureTime = 0.004,
+            .fNumber = 2.8,
+            .iso = 200,
+            .focalLength = 35,
+            .focalLength35mm = 50,
+            .exposureBias = -0.7,
+            .writeExposureBias = true,
             .meteringMode = 5 };
         options.thumbnailWidth = 16;
         options.thumbnailHeight = 12;
@@ -51,14 +59,17 @@ void imageSeeds(const std::string& root)
     make("jpeg p3", [&] {
         fx::makeJpeg(jpeg + "/p3.jpg", { .width = 16, .height = 16, .displayP3Profile = true });
     });
-    make("jpeg truncated", [&] { fx::makeBadFile(jpeg + "/truncated.jpg", fx::BadKind::truncatedJpeg); });
+    make("jpeg truncated",
+        [&] { fx::makeBadFile(jpeg + "/truncated.jpg", fx::BadKind::truncatedJpeg); });
 
     const std::string png = folderIn(root, "image/png");
     make("png", [&] { fx::makePng(png + "/rgb8.png", { .width = 24, .height = 16 }); });
     make("png 16", [&] {
-        fx::makePng(png + "/rgba16.png", { .width = 24, .height = 16, .bitDepth = 16, .alpha = true });
+        fx::makePng(
+            png + "/rgba16.png", { .width = 24, .height = 16, .bitDepth = 16, .alpha = true });
     });
-    make("png huge", [&] { fx::makeBadFile(png + "/huge-header.png", fx::BadKind::hugePngHeader); });
+    make(
+        "png huge", [&] { fx::makeBadFile(png + "/huge-header.png", fx::BadKind::hugePngHeader); });
 
     const std::string tiff = folderIn(root, "image/tiff");
     make("tiff", [&] { fx::makeTiff(tiff + "/rgb8.tif", { .width = 24, .height = 16 }); });
@@ -68,12 +79,13 @@ void imageSeeds(const std::string& root)
     });
 
     const std::string bmp = folderIn(root, "image/bmp");
-    const std::pair<fx::BmpKind, const char*> bmpKinds[] = { { fx::BmpKind::rgb24, "rgb24" },
-        { fx::BmpKind::rgb32, "rgb32" }, { fx::BmpKind::palette8, "palette8" },
-        { fx::BmpKind::rgb24TopDown, "top-down" } };
+    const std::pair<fx::BmpKind, const char*> bmpKinds[]
+        = { { fx::BmpKind::rgb24, "rgb24" }, { fx::BmpKind::rgb32, "rgb32" },
+              { fx::BmpKind::palette8, "palette8" }, { fx::BmpKind::rgb24TopDown, "top-down" } };
     for (const auto& entry : bmpKinds) {
         make(std::string("bmp ") + entry.second, [&] {
-            fx::makeBmp(bmp + "/" + entry.second + ".bmp", { .width = 24, .height = 16, .kind = entry.first });
+            fx::makeBmp(bmp + "/" + entry.second + ".bmp",
+                { .width = 24, .height = 16, .kind = entry.first });
         });
     }
 
@@ -88,10 +100,12 @@ void imageSeeds(const std::string& root)
 
     const std::string raw = folderIn(root, "image/raw");
     make("dng", [&] {
-        fx::makeDng(raw + "/preview.dng", { .width = 32, .height = 24, .previewWidth = 16, .previewHeight = 12 });
+        fx::makeDng(raw + "/preview.dng",
+            { .width = 32, .height = 24, .previewWidth = 16, .previewHeight = 12 });
     });
     make("dng bare", [&] {
-        fx::makeDng(raw + "/cfa-only.dng", { .width = 32, .height = 24, .previewWidth = 0, .previewHeight = 0 });
+        fx::makeDng(raw + "/cfa-only.dng",
+            { .width = 32, .height = 24, .previewWidth = 0, .previewHeight = 0 });
     });
 }
 
@@ -115,8 +129,8 @@ void xmpSeeds(const std::string& root)
 {
     const std::string xmp = folderIn(root, "xmp");
     const Uuid uuid = *Uuid::parse("01234567-89AB-CDEF-0123-456789ABCDEF");
-    files::writeFileAtomically(
-        xmp + "/exported.xmp", XMPPresetCodec::exportData("Warm & \"bright\" <look>", sampleEdit(), uuid));
+    files::writeFileAtomically(xmp + "/exported.xmp",
+        XMPPresetCodec::exportData("Warm & \"bright\" <look>", sampleEdit(), uuid));
     // Settings as element text, the name inside a language alternative, and a foreign prefix.
     files::writeFileAtomically(xmp + "/elements.xmp",
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
@@ -147,9 +161,11 @@ void storeSeeds(const std::string& root)
     CatalogStore(catalog + "/current.json").saveSnapshot(snapshot);
     files::writeFileAtomically(catalog + "/version1.json",
         "{\"version\":1,\"edits\":{\"/p/x.jpg\":{\"highlights\":0.3,\"hue\":0.2,\"status\":"
-        "\"picked\",\"hsl\":{\"hue\":[0.1,0.2],\"saturation\":null}}},\"hiddenPhotoIDs\":[\"/p/y\"]}");
+        "\"picked\",\"hsl\":{\"hue\":[0.1,0.2],\"saturation\":null}}},\"hiddenPhotoIDs\":[\"/p/"
+        "y\"]}");
     files::writeFileAtomically(catalog + "/bare-map.json",
-        "{\"/p/x.jpg\":{\"exposure\":1.5,\"crop\":{\"rotation\":-3,\"scale\":1.1}},\"/p/z.jpg\":{}}");
+        "{\"/p/x.jpg\":{\"exposure\":1.5,\"crop\":{\"rotation\":-3,\"scale\":1.1}},\"/p/"
+        "z.jpg\":{}}");
 
     const std::string luminance = folderIn(root, "luminance");
     LuminanceStore(luminance + "/current.json")
@@ -160,10 +176,10 @@ void storeSeeds(const std::string& root)
 
     const std::string presets = folderIn(root, "presets");
     PresetLibrary library;
-    library.folders.push_back(PresetFolder { *Uuid::parse("11111111-2222-3333-4444-555555555555"),
-        "Folder",
-        { PhotoPreset { *Uuid::parse("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), "Look",
-              sampleEdit().presetSnapshot(), Date { 700000000 } } } });
+    library.folders.push_back(
+        PresetFolder { *Uuid::parse("11111111-2222-3333-4444-555555555555"), "Folder",
+            { PhotoPreset { *Uuid::parse("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), "Look",
+                sampleEdit().presetSnapshot(), Date { 700000000 } } } });
     library.folders.push_back(
         PresetFolder { *Uuid::parse("66666666-7777-8888-9999-000000000000"), "Empty", {} });
     PresetStore(presets + "/current.json").save(library);

@@ -23,9 +23,9 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -136,7 +136,8 @@ namespace {
             painter.translate(chevron.center());
             painter.rotate(m_angle);
             painter.translate(-chevron.center());
-            Icons::paint(painter, chevron, QStringLiteral("chevron.right"), 9, Theme::textSecondary());
+            Icons::paint(
+                painter, chevron, QStringLiteral("chevron.right"), 9, Theme::textSecondary());
             painter.restore();
 
             const QString title = viewtext::t("HSL 混色器");
@@ -166,8 +167,8 @@ namespace {
         const char* title;
         const char* icon;
     };
-    constexpr std::array<TabSpec, 4> tabSpecs { { { "光线", "sun.max" },
-        { "色彩", "paintpalette" }, { "裁切", "crop" }, { "预设", "square.stack.3d.up" } } };
+    constexpr std::array<TabSpec, 4> tabSpecs { { { "光线", "sun.max" }, { "色彩", "paintpalette" },
+        { "裁切", "crop" }, { "预设", "square.stack.3d.up" } } };
 
     double fieldValue(const AppModel* model, const std::string& photoID, EditField field)
     {
@@ -381,8 +382,8 @@ void AdjustmentControls::buildPages()
     auto* color = static_cast<QVBoxLayout*>(
         m_pages[static_cast<std::size_t>(AdjustmentCategory::color)]->layout());
     color->addSpacing(3);
-    m_expander = new HSLExpanderButton(
-        [this] { setHSLExpanded(!m_isHSLExpanded, true); }, m_pages[1]);
+    m_expander
+        = new HSLExpanderButton([this] { setHSLExpanded(!m_isHSLExpanded, true); }, m_pages[1]);
     color->addWidget(m_expander);
     color->addSpacing(3);
     m_mixerHolder = new QWidget(m_pages[1]);
@@ -482,7 +483,8 @@ void AdjustmentControls::setCategory(AdjustmentCategory category)
 void AdjustmentControls::showCategory()
 {
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
-        static_cast<CategoryTabButton*>(m_tabs[i])->setChosen(allAdjustmentCategories[i] == m_category);
+        static_cast<CategoryTabButton*>(m_tabs[i])->setChosen(
+            allAdjustmentCategories[i] == m_category);
         m_pages[i]->setVisible(allAdjustmentCategories[i] == m_category);
     }
     const bool actions = m_category != AdjustmentCategory::preset;

@@ -83,12 +83,12 @@ public:
 
     /// A typed exposure: rounded to tenths, clamped to ±3 and stored as one undo step; the answer
     /// is what the field shows ("%+.1f"). Refused text changes nothing.
-    static QString commitEV(AppModel* model, const std::string& photoID, EditField field,
-        const QString& text);
+    static QString commitEV(
+        AppModel* model, const std::string& photoID, EditField field, const QString& text);
     /// A typed percent: rounded to a whole number, clamped to ±100, stored ÷ 100 as one undo
     /// step; the answer is what the field shows. Refused text changes nothing.
-    static QString commitPercent(AppModel* model, const std::string& photoID, EditField field,
-        const QString& text);
+    static QString commitPercent(
+        AppModel* model, const std::string& photoID, EditField field, const QString& text);
     /// The typed-number reading every row shares (the warm and cool words of the interface
     /// language are removed too).
     static std::optional<double> parseNumber(const QString& text);

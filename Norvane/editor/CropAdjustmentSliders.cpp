@@ -100,10 +100,7 @@ namespace {
 
 } // namespace
 
-QString CropAdjustmentSliders::signedPercent(double value)
-{
-    return valuetext::percentText(value);
-}
+QString CropAdjustmentSliders::signedPercent(double value) { return valuetext::percentText(value); }
 
 std::optional<double> CropAdjustmentSliders::parseNumber(const QString& text)
 {
@@ -170,8 +167,7 @@ CropAdjustmentSliders::CropAdjustmentSliders(
     m_messageSymbol = new SymbolView(
         QStringLiteral("checkmark.circle.fill"), 10.5, ThemeRole::pick, 0, m_messageRow);
     message->addWidget(m_messageSymbol, 0, Qt::AlignVCenter);
-    m_message
-        = new ThemedLabel(QString(), 10.5, FontWeight::medium, ThemeRole::pick, m_messageRow);
+    m_message = new ThemedLabel(QString(), 10.5, FontWeight::medium, ThemeRole::pick, m_messageRow);
     message->addWidget(m_message, 0, Qt::AlignVCenter);
     m_messageRow->hide();
     actions->addWidget(m_messageRow, 0, Qt::AlignVCenter);
@@ -185,7 +181,8 @@ CropAdjustmentSliders::CropAdjustmentSliders(
     column->addLayout(actions);
 
     if (session)
-        connect(session, &CropLiveSession::imageChanged, this, &CropAdjustmentSliders::frameArrived);
+        connect(
+            session, &CropLiveSession::imageChanged, this, &CropAdjustmentSliders::frameArrived);
     if (session)
         connect(session, &CropLiveSession::stateChanged, this, &CropAdjustmentSliders::refresh);
     refresh();

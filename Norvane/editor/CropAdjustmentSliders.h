@@ -32,8 +32,8 @@ class CropAdjustmentSliders : public QWidget {
 public:
     static constexpr int endDelayMilliseconds = 140;
 
-    CropAdjustmentSliders(
-        AppModel* model, const std::string& photoID, CropLiveSession* session, QWidget* parent = nullptr);
+    CropAdjustmentSliders(AppModel* model, const std::string& photoID, CropLiveSession* session,
+        QWidget* parent = nullptr);
 
     /// "+n" for n ≥ 1, else n: the value × 100 rounded halves away from zero.
     static QString signedPercent(double value);

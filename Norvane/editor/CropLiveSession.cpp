@@ -171,32 +171,32 @@ void CropLiveSession::renderNext(int64_t taskGeneration)
     m_requested = false;
     // Everything the worker touches is its own copy; the base's pixels are shared read-only.
     const bool reduced = !m_frameBase.isNull();
-    m_engine.run([self = QPointer<CropLiveSession>(this), render = m_engine.render,
-                     now = m_engine.now, base = reduced ? m_frameBase : m_colorBase,
-                     limit = reduced ? QSize() : m_frameLimit, crop = m_currentCrop,
-                     taskGeneration]() mutable {
-        const Clock::time_point start = now();
-        std::optional<Image> frame;
-        Image frameBase;
-        try {
-            frameBase = reducedToFit(base, limit);
-            frame = render(frameBase, crop);
-        } catch (...) {
-            frame.reset();
-        }
-        if (frame && frame->isNull())
-            frame.reset();
-        // Posted to the application, not to the session, which may be gone by now; the weak
-        // reference is read on the main thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self = std::move(self), frame = std::move(frame), frameBase = std::move(frameBase),
-                limit, start, taskGeneration] {
-                if (CropLiveSession* session = self.data())
-                    session->finishFrame(taskGeneration, frame, frameBase, limit, start);
-            },
-            Qt::QueuedConnection);
-    });
+    m_engine.run(
+        [self = QPointer<CropLiveSession>(this), render = m_engine.render, now = m_engine.now,
+            base = reduced ? m_frameBase : m_colorBase, limit = reduced ? QSize() : m_frameLimit,
+            crop = m_currentCrop, taskGeneration]() mutable {
+            const Clock::time_point start = now();
+            std::optional<Image> frame;
+            Image frameBase;
+            try {
+                frameBase = reducedToFit(base, limit);
+                frame = render(frameBase, crop);
+            } catch (...) {
+                frame.reset();
+            }
+            if (frame && frame->isNull())
+                frame.reset();
+            // Posted to the application, not to the session, which may be gone by now; the weak
+            // reference is read on the main thread only.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self = std::move(self), frame = std::move(frame), frameBase = std::move(frameBase),
+                    limit, start, taskGeneration] {
+                    if (CropLiveSession* session = self.data())
+                        session->finishFrame(taskGeneration, frame, frameBase, limit, start);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void CropLiveSession::finishFrame(int64_t taskGeneration, const std::optional<Image>& frame,

@@ -31,11 +31,13 @@ class CropLiveSession : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
     /// The geometry of one frame over the base; nothing on failure. Any thread, concurrently.
-    using Renderer = std::function<std::optional<Image>(const Image& colorBase, const CropAdjustment& crop)>;
+    using Renderer
+        = std::function<std::optional<Image>(const Image& colorBase, const CropAdjustment& crop)>;
     /// Runs a job away from the main thread.
     using Worker = std::function<void(std::function<void()> job)>;
     /// Calls `step` on the main thread after `delay`, unless `context` is gone by then.
-    using Waiter = std::function<void(QObject* context, Clock::duration delay, std::function<void()> step)>;
+    using Waiter
+        = std::function<void(QObject* context, Clock::duration delay, std::function<void()> step)>;
 
     struct Engine {
         Renderer render;

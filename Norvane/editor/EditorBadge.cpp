@@ -46,8 +46,8 @@ void EditorBadge::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillPath(painting::capsule(rect()), Theme::accentSoft());
     painter.setPen(Theme::accent());
-    Fonts::drawText(painter, QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_text, m_points,
-        m_weight);
+    Fonts::drawText(
+        painter, QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_text, m_points, m_weight);
 }
 
 } // namespace norvane

@@ -86,7 +86,8 @@ EditorHeader::EditorHeader(AppModel* model, QWidget* parent)
     m_selection = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::accent, this);
     auto* nonDestructive = new ThemedLabel(
         viewtext::t("非破坏性编辑"), 10.5, FontWeight::regular, ThemeRole::textTertiary, this);
-    for (QWidget* part : std::initializer_list<QWidget*> { m_size, m_dark, m_selection, nonDestructive })
+    for (QWidget* part :
+        std::initializer_list<QWidget*> { m_size, m_dark, m_selection, nonDestructive })
         info->addWidget(part);
     info->addStretch(1);
     column->addLayout(info);
@@ -238,9 +239,8 @@ void EditorContent::connectModel()
 
 void EditorContent::readStoredSizes()
 {
-    m_storedBottomPanelHeight
-        = storedReal(m_defaults, settingskeys::editorBottomPanelHeight)
-              .value_or(EditorLayout::defaultBottomPanelHeight);
+    m_storedBottomPanelHeight = storedReal(m_defaults, settingskeys::editorBottomPanelHeight)
+                                    .value_or(EditorLayout::defaultBottomPanelHeight);
     m_controlsFraction = storedReal(m_defaults, settingskeys::editorControlsFraction)
                              .value_or(EditorLayout::defaultControlsFraction);
 }
@@ -390,9 +390,9 @@ EditorPane::EditorPane(AppModel* model, QWidget* parent)
     auto* idle = new QVBoxLayout(m_idleLines);
     idle->setContentsMargins(0, 0, 0, 0);
     idle->setSpacing(12);
-    idle->addWidget(new SymbolView(QStringLiteral("photo"), 42, ThemeRole::textTertiary, 0,
-                        m_idleLines),
-        0, Qt::AlignHCenter);
+    idle->addWidget(
+        new SymbolView(QStringLiteral("photo"), 42, ThemeRole::textTertiary, 0, m_idleLines), 0,
+        Qt::AlignHCenter);
     idle->addWidget(new ThemedLabel(viewtext::t("选择一张照片开始调整"), 14, FontWeight::medium,
                         ThemeRole::textSecondary, m_idleLines),
         0, Qt::AlignHCenter);
@@ -414,10 +414,7 @@ EditorPane::EditorPane(AppModel* model, QWidget* parent)
     refresh();
 }
 
-bool EditorPane::showsScanning() const
-{
-    return !m_content && m_scanningLines->isVisibleTo(this);
-}
+bool EditorPane::showsScanning() const { return !m_content && m_scanningLines->isVisibleTo(this); }
 
 void EditorPane::refresh()
 {

@@ -69,8 +69,8 @@ class EditorContent : public QWidget {
 public:
     static constexpr int storeDelayMilliseconds = 250;
 
-    EditorContent(AppModel* model, const PhotoItem& photo, UserDefaults& defaults,
-        QWidget* parent = nullptr);
+    EditorContent(
+        AppModel* model, const PhotoItem& photo, UserDefaults& defaults, QWidget* parent = nullptr);
     ~EditorContent() override;
 
     const PhotoItem& photo() const { return m_photo; }

@@ -92,8 +92,8 @@ namespace {
         bool m_chosen = false;
     };
 
-    double bandValue(const AppModel& model, const std::string& photoID,
-        HSLBandComponent component, int band)
+    double bandValue(
+        const AppModel& model, const std::string& photoID, HSLBandComponent component, int band)
     {
         const PhotoEdit edit = model.edit(photoID);
         const std::vector<double>& list = hslValues(edit.hsl, component);

@@ -83,8 +83,8 @@ QString ShrinkingLabel::shownText() const
 
 QSize ShrinkingLabel::sizeHint() const
 {
-    return QSize(static_cast<int>(std::ceil(Fonts::textWidth(m_text, m_points, m_weight))) + 1,
-        height());
+    return QSize(
+        static_cast<int>(std::ceil(Fonts::textWidth(m_text, m_points, m_weight))) + 1, height());
 }
 
 QSize ShrinkingLabel::minimumSizeHint() const { return QSize(10, height()); }
@@ -133,18 +133,23 @@ PhotoInfoPanel::PhotoInfoPanel(AppModel* model, QWidget* parent)
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 4);
     details->setSpacing(9);
-    m_device = new WrappingLabel(QString(), 13, FontWeight::semibold, ThemeRole::textPrimary, m_details);
+    m_device
+        = new WrappingLabel(QString(), 13, FontWeight::semibold, ThemeRole::textPrimary, m_details);
     m_device->setMaximumLineCount(2);
     details->addWidget(m_device);
-    m_lens = new WrappingLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textTertiary, m_details);
+    m_lens = new WrappingLabel(
+        QString(), 10.5, FontWeight::regular, ThemeRole::textTertiary, m_details);
     m_lens->setMaximumLineCount(3);
     details->addWidget(m_lens);
     auto* size = new QHBoxLayout;
     size->setContentsMargins(0, 0, 0, 0);
     size->setSpacing(5);
-    m_resolution = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textSecondary, m_details);
-    m_megapixels = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textSecondary, m_details);
-    m_fileSize = new ThemedLabel(QString(), 10.5, FontWeight::regular, ThemeRole::textSecondary, m_details);
+    m_resolution = new ThemedLabel(
+        QString(), 10.5, FontWeight::regular, ThemeRole::textSecondary, m_details);
+    m_megapixels = new ThemedLabel(
+        QString(), 10.5, FontWeight::regular, ThemeRole::textSecondary, m_details);
+    m_fileSize = new ThemedLabel(
+        QString(), 10.5, FontWeight::regular, ThemeRole::textSecondary, m_details);
     size->addWidget(m_resolution);
     size->addWidget(m_megapixels);
     size->addStretch(1);
@@ -173,7 +178,8 @@ PhotoInfoPanel::PhotoInfoPanel(AppModel* model, QWidget* parent)
     grid->setColumnMinimumWidth(0, 10);
     grid->setColumnMinimumWidth(1, 10);
     details->addLayout(grid);
-    m_focal35 = new ThemedLabel(QString(), 10, FontWeight::regular, ThemeRole::textTertiary, m_details);
+    m_focal35
+        = new ThemedLabel(QString(), 10, FontWeight::regular, ThemeRole::textTertiary, m_details);
     details->addWidget(m_focal35);
     stack->addWidget(m_details);
 

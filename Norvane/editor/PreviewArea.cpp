@@ -68,7 +68,8 @@ namespace {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             const bool original = m_badge == PreviewArea::Badge::original;
-            painter.fillPath(painting::capsule(rect()), original ? Theme::white(0.15) : Theme::accent());
+            painter.fillPath(
+                painting::capsule(rect()), original ? Theme::white(0.15) : Theme::accent());
             painter.setPen(original ? Theme::previewText() : Theme::black(0.82));
             Fonts::drawText(painter, QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_text,
                 10, FontWeight::medium);
@@ -93,14 +94,16 @@ namespace {
         }
         QRectF capsuleRect() const
         {
-            return QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+            return QRectF(rect()).adjusted(
+                shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
         }
         QSize sizeHint() const override
         {
-            const double w = Fonts::textWidth(text(), 10.5, FontWeight::semibold) + 5
-                + Icons::boxSize(9) + 20;
+            const double w
+                = Fonts::textWidth(text(), 10.5, FontWeight::semibold) + 5 + Icons::boxSize(9) + 20;
             const double h = std::max(Fonts::lineHeight(10.5), Icons::boxSize(9)) + 10;
-            return QSize(int(std::ceil(w + 2 * shadowMargin)), int(std::ceil(h + 2 * shadowMargin)));
+            return QSize(
+                int(std::ceil(w + 2 * shadowMargin)), int(std::ceil(h + 2 * shadowMargin)));
         }
 
     protected:
@@ -119,7 +122,8 @@ namespace {
             double x = capsule.center().x() - (textWidth + 5 + box) / 2;
             const double line = Fonts::lineHeight(10.5);
             painter.setPen(Theme::previewText());
-            Fonts::drawText(painter, QRectF(x, capsule.center().y() - line / 2, textWidth + 1, line),
+            Fonts::drawText(painter,
+                QRectF(x, capsule.center().y() - line / 2, textWidth + 1, line),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), 10.5,
                 FontWeight::semibold);
             x += textWidth + 5;
@@ -213,7 +217,10 @@ PreviewArea::Badge PreviewArea::badgeFor(bool showingOriginal, bool hasAdjustmen
     return hasAdjustments ? Badge::adjusted : Badge::none;
 }
 
-double PreviewArea::clampedZoom(double zoom) { return std::min(std::max(zoom, minimumZoom), maximumZoom); }
+double PreviewArea::clampedZoom(double zoom)
+{
+    return std::min(std::max(zoom, minimumZoom), maximumZoom);
+}
 
 std::optional<double> PreviewArea::wheelZoom(double zoom, double dy, bool precise, bool inverted)
 {
@@ -246,8 +253,8 @@ PreviewArea::PreviewArea(AppModel* model, CropLiveSession* session, QWidget* par
     auto* warning = new QVBoxLayout(m_warning);
     warning->setContentsMargins(0, 0, 0, 0);
     warning->setSpacing(8);
-    warning->addWidget(
-        new SymbolView(QStringLiteral("exclamationmark.triangle"), 30, ThemeRole::textTertiary, 0, m_warning),
+    warning->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 30,
+                           ThemeRole::textTertiary, 0, m_warning),
         0, Qt::AlignHCenter);
     warning->addWidget(new ThemedLabel(viewtext::t("这张照片暂时无法预览"), 12, FontWeight::regular,
                            ThemeRole::textTertiary, m_warning),
@@ -266,7 +273,8 @@ PreviewArea::PreviewArea(AppModel* model, CropLiveSession* session, QWidget* par
     const int m = static_cast<int>(ToolbarView::shadowMargin);
     row->setContentsMargins(m + 12, m + 6, m + 12, m + 6);
     row->setSpacing(8);
-    m_compare = new HoldToCompareButton(false, [this](bool pressed) { setShowingOriginal(pressed); }, m_toolbar);
+    m_compare = new HoldToCompareButton(
+        false, [this](bool pressed) { setShowingOriginal(pressed); }, m_toolbar);
     row->addWidget(m_compare, 0, Qt::AlignVCenter);
     row->addWidget(new SeparatorView(m_toolbar), 0, Qt::AlignVCenter);
     m_zoomOut = new ZoomIconButton(QStringLiteral("minus.magnifyingglass"), m_toolbar);
@@ -278,8 +286,8 @@ PreviewArea::PreviewArea(AppModel* model, CropLiveSession* session, QWidget* par
     m_slider = new OrangeSlider(
         ValueBinding([this] { return m_model ? m_model->previewZoom() : 1.0; },
             [this](double zoom) { writeZoom(zoom); }),
-        minimumZoom, maximumZoom, std::nullopt, false, false, true, {},
-        [this] { writeZoom(1.0); }, m_toolbar);
+        minimumZoom, maximumZoom, std::nullopt, false, false, true, {}, [this] { writeZoom(1.0); },
+        m_toolbar);
     m_slider->setFixedWidth(120);
     row->addWidget(m_slider, 0, Qt::AlignVCenter);
     m_zoomIn = new ZoomIconButton(QStringLiteral("plus.magnifyingglass"), m_toolbar);
@@ -310,7 +318,8 @@ PreviewArea::PreviewArea(AppModel* model, CropLiveSession* session, QWidget* par
 
 QRectF PreviewArea::wellRect() const
 {
-    return QRectF(insetX, 0, std::max(0.0, width() - 2 * insetX), std::max(0.0, height() - insetBottom));
+    return QRectF(
+        insetX, 0, std::max(0.0, width() - 2 * insetX), std::max(0.0, height() - insetBottom));
 }
 
 void PreviewArea::setPhotoID(const std::string& photoID)
@@ -390,7 +399,8 @@ void PreviewArea::refresh()
 {
     if (!m_model)
         return;
-    const Image shown = displayedImage(m_model->previewImage(), m_model->previewBaseImage(), m_showingOriginal);
+    const Image shown
+        = displayedImage(m_model->previewImage(), m_model->previewBaseImage(), m_showingOriginal);
     const PhotoEdit edit = m_model->edit(m_photoID);
     if (!shown.isNull() && !m_host) {
         LivePreviewImageHost::Actions actions;
@@ -455,8 +465,8 @@ void PreviewArea::commitLiveCrop(const CropAdjustment& crop)
     m_model->updateEdit(edit, m_photoID, true, false);
     m_model->endUndoGroup();
     const int64_t noted = m_session->generation();
-    QTimer::singleShot(liveCropEndDelayMilliseconds, m_session.data(),
-        [session = m_session, noted] {
+    QTimer::singleShot(
+        liveCropEndDelayMilliseconds, m_session.data(), [session = m_session, noted] {
             if (session && session->generation() == noted)
                 session->invalidate();
         });
@@ -468,7 +478,8 @@ void PreviewArea::layoutChildren()
     if (m_host) {
         m_host->setGeometry(well.toAlignedRect());
         // The picture is cut to the well's rounded corners when zoomed past them.
-        const QPainterPath corners = painting::smoothRoundedRect(QRectF(QPointF(), well.size()), wellRadius);
+        const QPainterPath corners
+            = painting::smoothRoundedRect(QRectF(QPointF(), well.size()), wellRadius);
         m_host->setMask(QRegion(corners.toFillPolygon().toPolygon()));
         // Live frames are rendered no larger than the picture appears.
         if (m_session)
@@ -504,7 +515,8 @@ void PreviewArea::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Theme::panel());
-    painter.fillPath(painting::smoothRoundedRect(wellRect(), wellRadius), Theme::previewBackground());
+    painter.fillPath(
+        painting::smoothRoundedRect(wellRect(), wellRadius), Theme::previewBackground());
 }
 
 void PreviewArea::wheelEvent(QWheelEvent* event)
@@ -515,7 +527,8 @@ void PreviewArea::wheelEvent(QWheelEvent* event)
     }
     const bool precise = !event->pixelDelta().isNull();
     const double dy = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
-    const std::optional<double> zoom = wheelZoom(m_model->previewZoom(), dy, precise, event->inverted());
+    const std::optional<double> zoom
+        = wheelZoom(m_model->previewZoom(), dy, precise, event->inverted());
     if (!zoom) {
         event->ignore();
         return;

@@ -80,7 +80,8 @@ QPointF PreviewImageLayer::clamped(QPointF offset, QSizeF available, QSize pixel
     const double f = fit(available, pixels);
     const double limitX = std::max(0.0, (f * pixels.width() * zoom - available.width()) / 2);
     const double limitY = std::max(0.0, (f * pixels.height() * zoom - available.height()) / 2);
-    return QPointF(std::clamp(offset.x(), -limitX, limitX), std::clamp(offset.y(), -limitY, limitY));
+    return QPointF(
+        std::clamp(offset.x(), -limitX, limitX), std::clamp(offset.y(), -limitY, limitY));
 }
 
 QPointF PreviewImageLayer::cropOffset(
@@ -200,7 +201,8 @@ QRectF PreviewImageLayer::imageRect() const
     if (m_source.isNull())
         return {};
     const QSizeF fitted = fittedSize();
-    const QSizeF shown(std::max(0.0, fitted.width() * m_zoom), std::max(0.0, fitted.height() * m_zoom));
+    const QSizeF shown(
+        std::max(0.0, fitted.width() * m_zoom), std::max(0.0, fitted.height() * m_zoom));
     const QPointF pan = m_zoom > 1 + zoomTolerance ? m_panOffset : QPointF();
     const QPointF centre = QPointF(width() / 2.0, height() / 2.0) + pan;
     return QRectF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2, shown.width(),
@@ -414,7 +416,10 @@ void LivePreviewImageHost::setShowingOriginal(bool showing)
 
 void LivePreviewImageHost::setZoom(double zoom) { m_layer->setZoom(zoom); }
 void LivePreviewImageHost::setShowsCropGrid(bool shows) { m_layer->setShowsCropGrid(shows); }
-void LivePreviewImageHost::setCropDragEnabled(bool enabled) { m_layer->setCropDragEnabled(enabled); }
+void LivePreviewImageHost::setCropDragEnabled(bool enabled)
+{
+    m_layer->setCropDragEnabled(enabled);
+}
 
 void LivePreviewImageHost::refresh()
 {

@@ -6,11 +6,11 @@
 #include "ViewText.h"
 
 #include "Norvane/controls/Appearance.h"
-#include "Norvane/editor/EditorPane.h"
 #include "Norvane/controls/DividerLine.h"
 #include "Norvane/controls/FilterChip.h"
 #include "Norvane/controls/PaneResizeHandle.h"
 #include "Norvane/controls/Theme.h"
+#include "Norvane/editor/EditorPane.h"
 #include "Norvane/model/AppModel.h"
 #include "Norvane/model/MimeDropReader.h"
 #include "Norvane/model/SettingsKeys.h"

@@ -18,9 +18,10 @@ using namespace viewtext;
 namespace {
 
     constexpr double textPoints = 10.5;
-    constexpr const char* hintKey = "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   "
-                                    "Ctrl+C/Ctrl+V 复制/粘贴调整   Backspace 删除废片   Ctrl+Z 撤销   "
-                                    "Ctrl+O 打开";
+    constexpr const char* hintKey
+        = "↑↓←→ 切换   1/2/3 标记   Ctrl+点击多选   Ctrl+A 全选   "
+          "Ctrl+C/Ctrl+V 复制/粘贴调整   Backspace 删除废片   Ctrl+Z 撤销   "
+          "Ctrl+O 打开";
 
 } // namespace
 

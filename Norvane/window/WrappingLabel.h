@@ -6,9 +6,10 @@ namespace norvane {
 
 /// A themed label whose text wraps onto as many lines as its width needs, or at most
 /// `maximumLineCount` with the last one cut by "…". Lines are the font's own line height apart
-/// (Fonts::textLineHeight(), so no line is ever cut vertically) plus an optional extra spacing; "\n" starts a new line; setAlignment() takes Qt::AlignLeft or
-/// Qt::AlignHCenter for each line, which stand from the top. Its height follows its width
-/// (heightForWidth), so a layout never cuts it vertically. Main thread.
+/// (Fonts::textLineHeight(), so no line is ever cut vertically) plus an optional extra spacing;
+/// "\n" starts a new line; setAlignment() takes Qt::AlignLeft or Qt::AlignHCenter for each line,
+/// which stand from the top. Its height follows its width (heightForWidth), so a layout never cuts
+/// it vertically. Main thread.
 class WrappingLabel : public ThemedLabel {
     Q_OBJECT
 public:

@@ -1,9 +1,9 @@
 #include "export/ExportEngine.h"
 
-#include "l10n/ErrorText.h"
-#include "l10n/L10n.h"
 #include "export/ExportMemoryBudget.h"
 #include "export/PhotoImageError.h"
+#include "l10n/ErrorText.h"
+#include "l10n/L10n.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "render/PhotoPipeline.h"
@@ -231,8 +231,8 @@ std::string ExportEngine::placeWithoutReplacing(const std::string& temporaryPath
         : files::deletingLastPathComponent(desiredPath);
     std::string target = desiredPath;
     while (true) {
-        int result = ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(),
-            RENAME_NOREPLACE);
+        int result = ::renameat2(
+            AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
         if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // File systems without RENAME_NOREPLACE: link(2) also refuses an existing name.
             result = ::link(temporaryPath.c_str(), target.c_str());

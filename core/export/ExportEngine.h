@@ -30,21 +30,23 @@ public:
     using MemoryNeed = std::function<int64_t(const ExportRequest&, ExportFormat)>;
 
     /// Runs the batch on max(min(jobs, maxConcurrent), 1) workers, the calling thread included.
-    static ExportReport exportPhotos(const std::vector<ExportRequest>& requests, ExportFormat format,
-        ExportQualityTier tier, int maxConcurrent, ExportControl* control, const Progress& progress,
-        const Job& job);
+    static ExportReport exportPhotos(const std::vector<ExportRequest>& requests,
+        ExportFormat format, ExportQualityTier tier, int maxConcurrent, ExportControl* control,
+        const Progress& progress, const Job& job);
     /// The same within a memory budget: the jobs running at once never need more than
     /// memoryBytes together. A job that does not fit waits for running ones (in the order the jobs
     /// were taken); one that needs more than memoryBytes alone fails without running, as
     /// PhotoImageError::tooLargeForMemory, and the batch goes on.
-    static ExportReport exportPhotos(const std::vector<ExportRequest>& requests, ExportFormat format,
-        ExportQualityTier tier, int maxConcurrent, ExportControl* control, const Progress& progress,
-        const Job& job, const MemoryNeed& memoryNeed, int64_t memoryBytes);
+    static ExportReport exportPhotos(const std::vector<ExportRequest>& requests,
+        ExportFormat format, ExportQualityTier tier, int maxConcurrent, ExportControl* control,
+        const Progress& progress, const Job& job, const MemoryNeed& memoryNeed,
+        int64_t memoryBytes);
     /// The real encoder as the job, within the memory the system has for the batch
     /// (ExportMemoryBudget::availableBytes) by what each source's header declares
     /// (ExportEncoder::memoryNeeded).
-    static ExportReport exportPhotos(const std::vector<ExportRequest>& requests, ExportFormat format,
-        ExportQualityTier tier, int maxConcurrent, ExportControl* control, const Progress& progress);
+    static ExportReport exportPhotos(const std::vector<ExportRequest>& requests,
+        ExportFormat format, ExportQualityTier tier, int maxConcurrent, ExportControl* control,
+        const Progress& progress);
 
     /// "base.ext", else "base 2.ext", "base 3.ext", … in the folder: the first name fileExists
     /// says is free. base is the file name without its last extension.

@@ -19,8 +19,9 @@ struct DecodeOptions {
     /// out as stored (HEIF is upright either way: libheif applies its own transformations).
     bool applyOrientation = true;
     /// Threads one decode may use: inside libheif (HEVC tiles) and LibRaw (OpenMP), for bands of
-    /// a full-scale JPEG and for the final reduction of a large picture. 0 lets each choose. Keep 1 inside pools that already
-    /// run several decodes at once (grid thumbnails); a lone preview decode gains from 4.
+    /// a full-scale JPEG and for the final reduction of a large picture. 0 lets each choose. Keep 1
+    /// inside pools that already run several decodes at once (grid thumbnails); a lone preview
+    /// decode gains from 4.
     int maxThreads = 1;
 };
 

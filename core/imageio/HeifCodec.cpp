@@ -175,8 +175,8 @@ std::optional<DecodedPicture> HeifCodec::decode(
             // Only a thumbnail of the photo's shape that fills the request, and the smallest.
             if (longSide(candidate) >= target.maxPixelSize
                 && sameAspectRatio(heif_image_handle_get_width(candidate),
-                    heif_image_handle_get_height(candidate),
-                    heif_image_handle_get_width(chosen), heif_image_handle_get_height(chosen))
+                    heif_image_handle_get_height(candidate), heif_image_handle_get_width(chosen),
+                    heif_image_handle_get_height(chosen))
                 && (!thumbnail || longSide(candidate) < longSide(thumbnail.get())))
                 thumbnail = std::move(held);
         }

@@ -27,8 +27,8 @@ public:
     /// or an encoder failure; `out` is then unspecified. With a limit, an encode that grows past
     /// `limit` bytes is abandoned there: true, and `out` is longer than the limit but no JPEG
     /// (for size searches, which only ask whether a quality fits).
-    static bool encodeJpeg(const Image& image, double quality, std::string& out,
-        std::size_t limit = SIZE_MAX);
+    static bool encodeJpeg(
+        const Image& image, double quality, std::string& out, std::size_t limit = SIZE_MAX);
     static std::optional<std::string> encodeJpeg(const Image& image, double quality);
     static bool encodePng(const Image& image, std::string& out, int compressionLevel = 6);
     static std::optional<std::string> encodePng(const Image& image, int compressionLevel = 6);

@@ -149,7 +149,8 @@ namespace {
         // it, as other decoders show it. Data that has run out is another matter: libjpeg pads
         // all the rest, and a mostly grey picture is no success.
         const int code = cinfo->err->msg_code;
-        const auto* d = cinfo->is_decompressor ? reinterpret_cast<j_decompress_ptr>(cinfo) : nullptr;
+        const auto* d
+            = cinfo->is_decompressor ? reinterpret_cast<j_decompress_ptr>(cinfo) : nullptr;
         if (code == JWRN_JPEG_EOF && d) {
             // The end of a file whose one scan holds every component, reached by the decoder's
             // read-ahead, only means the EOI marker is missing (picture data that is missing
@@ -279,8 +280,8 @@ namespace {
     // Source rows [first, end) at full scale into the reducer; earlier rows are skipped (their
     // data is still entropy-decoded, but nothing else is done with it). `rows` holds bandRows
     // rows of RGBA.
-    bool readRowsInto(DecompressJob* job, int first, int end, RowReducer* reducer, uint8_t* rows,
-        bool cmyk)
+    bool readRowsInto(
+        DecompressJob* job, int first, int end, RowReducer* reducer, uint8_t* rows, bool cmyk)
     {
         if (setjmp(job->err.jump))
             return false;
@@ -386,7 +387,8 @@ std::optional<DecodedPicture> JpegCodec::decode(
     const auto fitted = fitSize(width, height, target.maxPixelSize);
     const int targetWidth = fitted.first, targetHeight = fitted.second;
     const bool reduced = targetWidth < width || targetHeight < height;
-    const int scale = reduced ? dctScaleFor(width, height, targetWidth, targetHeight, target.fast()) : 8;
+    const int scale
+        = reduced ? dctScaleFor(width, height, targetWidth, targetHeight, target.fast()) : 8;
     auto configure = [&](jpeg_decompress_struct& info) {
         info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
         info.scale_num = unsigned(scale);
@@ -447,9 +449,10 @@ std::optional<DecodedPicture> JpegCodec::decode(
     std::vector<Band> plan;
     int begin = 0;
     for (int k = 0; k < bands; ++k) {
-        const int end = k + 1 == bands ? targetHeight
-                                       : std::clamp(int(std::lround(ends[size_t(k)] * targetHeight)),
-                                           begin + 1, targetHeight - (bands - k - 1));
+        const int end = k + 1 == bands
+            ? targetHeight
+            : std::clamp(int(std::lround(ends[size_t(k)] * targetHeight)), begin + 1,
+                targetHeight - (bands - k - 1));
         plan.push_back({ begin, end });
         begin = end;
     }

@@ -12,17 +12,17 @@ namespace norvane::imageio {
 
 /// Reduces a picture to an exact size while its rows arrive one by one, so a decoder that
 /// delivers rows (PNG, TIFF, BMP, a full-scale JPEG) never holds more than the reduced picture
-/// and the few source rows one output row is made of. The result is exactly AreaResampler's on the whole picture:
-/// each output pixel is the mean of the area it covers, partial pixels weighted by their share.
-/// Rows may arrive in any order (top-down, bottom-up); an output row is made as soon as the last
-/// of its rows has come. Internal; one thread at a time.
+/// and the few source rows one output row is made of. The result is exactly AreaResampler's on the
+/// whole picture: each output pixel is the mean of the area it covers, partial pixels weighted by
+/// their share. Rows may arrive in any order (top-down, bottom-up); an output row is made as soon
+/// as the last of its rows has come. Internal; one thread at a time.
 class RowReducer {
 public:
     /// nullopt when the reduced raster cannot be allocated. `premultipliedInput`: the rows
     /// already carry premultiplied alpha; otherwise straight alpha is multiplied in first (the
     /// result is premultiplied either way).
-    static std::optional<RowReducer> make(int width, int height, int outWidth, int outHeight,
-        bool hasAlpha, bool premultipliedInput);
+    static std::optional<RowReducer> make(
+        int width, int height, int outWidth, int outHeight, bool hasAlpha, bool premultipliedInput);
 
     /// How the source stands for the picture (see AreaResampler): the part of it that is picture
     /// (extents in source pixels, 0 = all of it) and whether its pixels are cell means.

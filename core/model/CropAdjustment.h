@@ -26,7 +26,6 @@ struct CropAdjustment {
 
 } // namespace norvane
 
-template <>
-struct std::hash<norvane::CropAdjustment> {
+template <> struct std::hash<norvane::CropAdjustment> {
     std::size_t operator()(const norvane::CropAdjustment& crop) const noexcept;
 };

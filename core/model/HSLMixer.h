@@ -13,7 +13,8 @@ namespace norvane {
 /// element later does not normalise again.
 struct HSLMixer {
     static constexpr std::size_t bandCount = 8;
-    static constexpr std::array<double, bandCount> bandHueCenters { 0, 30, 60, 120, 180, 240, 270, 315 };
+    static constexpr std::array<double, bandCount> bandHueCenters { 0, 30, 60, 120, 180, 240, 270,
+        315 };
 
     std::vector<double> hue;
     std::vector<double> saturation;
@@ -34,7 +35,6 @@ struct HSLMixer {
 
 } // namespace norvane
 
-template <>
-struct std::hash<norvane::HSLMixer> {
+template <> struct std::hash<norvane::HSLMixer> {
     std::size_t operator()(const norvane::HSLMixer& mixer) const noexcept;
 };

@@ -48,7 +48,6 @@ struct PhotoEdit {
 
 } // namespace norvane
 
-template <>
-struct std::hash<norvane::PhotoEdit> {
+template <> struct std::hash<norvane::PhotoEdit> {
     std::size_t operator()(const norvane::PhotoEdit& edit) const noexcept;
 };

@@ -204,7 +204,8 @@ namespace {
     int64_t nanoseconds(const timespec& time)
     {
         int64_t result = 0;
-        if (__builtin_mul_overflow(static_cast<int64_t>(time.tv_sec), int64_t(1'000'000'000), &result)
+        if (__builtin_mul_overflow(
+                static_cast<int64_t>(time.tv_sec), int64_t(1'000'000'000), &result)
             || __builtin_add_overflow(result, static_cast<int64_t>(time.tv_nsec), &result))
             return time.tv_sec < 0 ? std::numeric_limits<int64_t>::min()
                                    : std::numeric_limits<int64_t>::max();

@@ -29,7 +29,8 @@ bool isRegularFile(const std::string& path); ///< follows links
 std::string readFile(const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
 /// Like readFile, but nullopt when the file does not exist (ENOENT/ENOTDIR); other failures throw.
-std::optional<std::string> readFileIfExists(const std::string& path, std::size_t maxBytes = SIZE_MAX);
+std::optional<std::string> readFileIfExists(
+    const std::string& path, std::size_t maxBytes = SIZE_MAX);
 
 /// Writes the file whole and atomically: a temporary "."-prefixed file in the same folder
 /// (".NAME.tmp-<pid>-<random>", named after the writing process), fsync, rename over the target,
@@ -77,7 +78,8 @@ struct DirectoryEntry {
 /// (never "." or ".."); it returns true to descend into a directory entry. Links to directories
 /// are reported as symlink and never followed. Unreadable folders are skipped silently.
 /// A root that is missing or not a folder visits nothing.
-void walkDirectory(const std::string& root, const std::function<bool(const DirectoryEntry&)>& visit);
+void walkDirectory(
+    const std::string& root, const std::function<bool(const DirectoryEntry&)>& visit);
 
 /// Absolute, lexically normalised, no trailing "/" (except for "/" itself); symlinks not resolved.
 /// A relative path is taken against the current directory.

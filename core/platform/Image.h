@@ -33,7 +33,8 @@ public:
     }
     /// Takes the buffer over; stride defaults to width * 4. Throws std::invalid_argument when the
     /// buffer is too small or a dimension is not positive.
-    static Image fromPixels(int width, int height, std::vector<uint8_t> pixels, std::size_t stride = 0);
+    static Image fromPixels(
+        int width, int height, std::vector<uint8_t> pixels, std::size_t stride = 0);
     /// The same over `size` bytes at `bits` that `owner` keeps alive and nobody else changes; no
     /// copy is made. Throws std::invalid_argument as fromPixels does.
     static Image wrapping(int width, int height, const uint8_t* bits, std::size_t size,

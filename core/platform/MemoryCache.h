@@ -11,8 +11,7 @@ namespace norvane {
 /// A bounded key-value cache with least-recently-used eviction by entry count and by total cost.
 /// A limit of 0 means no limit. An entry whose cost alone exceeds the cost limit is not kept.
 /// Thread-safe: every member may be called from any thread.
-template <typename Key, typename Value, typename Hash = std::hash<Key>>
-class MemoryCache {
+template <typename Key, typename Value, typename Hash = std::hash<Key>> class MemoryCache {
 public:
     MemoryCache(std::size_t countLimit = 0, std::size_t totalCostLimit = 0)
         : m_countLimit(countLimit)

@@ -26,7 +26,6 @@ struct Uuid {
 
 } // namespace norvane
 
-template <>
-struct std::hash<norvane::Uuid> {
+template <> struct std::hash<norvane::Uuid> {
     std::size_t operator()(const norvane::Uuid& uuid) const noexcept;
 };

@@ -1,8 +1,8 @@
 #include "presets/PhotoPreset.h"
 
 #include "model/HashCombine.h"
-#include "platform/Error.h"
 #include "model/JsonFields.h"
+#include "platform/Error.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -175,7 +175,8 @@ namespace {
         uitest::click(contrast, QPoint(10, contrast->height() / 2), Qt::RightButton);
         settle();
         EXPECT_DOUBLE_EQ(model->edit(id).contrast, 0);
-        EXPECT_EQ(controls().row(EditField::contrast)->field()->lineEdit()->text(), QStringLiteral("0"));
+        EXPECT_EQ(
+            controls().row(EditField::contrast)->field()->lineEdit()->text(), QStringLiteral("0"));
         // The reset is one step, and the click at neutral made none: one undo brings 0.4 back,
         // the next removes it.
         model->undoLastChange();
@@ -191,7 +192,8 @@ namespace {
         const std::string id = currentID();
         AdjustmentRow* exposure = controls().row(EditField::exposure);
         OrangeSlider* slider = exposure->slider();
-        const QString contrastText = controls().row(EditField::contrast)->field()->lineEdit()->text();
+        const QString contrastText
+            = controls().row(EditField::contrast)->field()->lineEdit()->text();
         const int y = slider->height() / 2;
         uitest::press(slider, QPoint(slider->width() / 2, y));
         for (int dx = 5; dx <= 60; dx += 5)

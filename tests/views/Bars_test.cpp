@@ -220,7 +220,8 @@ namespace {
         StatusBar bar(model.get());
         EXPECT_EQ(bar.hintText().toStdString(),
             "↑↓←→ Navigate   1/2/3 Set status   Ctrl+Click Multi-select   Ctrl+A Select all   "
-            "Ctrl+C/Ctrl+V Copy/Paste edits   Backspace Delete rejected   Ctrl+Z Undo   Ctrl+O Open");
+            "Ctrl+C/Ctrl+V Copy/Paste edits   Backspace Delete rejected   Ctrl+Z Undo   Ctrl+O "
+            "Open");
         EXPECT_EQ(bar.messageText(), "Ready");
     }
 

@@ -69,9 +69,8 @@ namespace {
 
         const std::vector<int> layers = view.overlays()->stackedLayers();
         std::vector<int> expected { ContentView::aboutBackdrop, ContentView::aboutPanel,
-            ContentView::autoBrightenCard,
-            ContentView::deleteCard, ContentView::exportPanel, ContentView::presetPrompt,
-            ContentView::settingsPanel, ContentView::toastLayer };
+            ContentView::autoBrightenCard, ContentView::deleteCard, ContentView::exportPanel,
+            ContentView::presetPrompt, ContentView::settingsPanel, ContentView::toastLayer };
         // Panels that are not built yet have no overlay; the rest keep their order.
         std::erase_if(expected,
             [&](int z) { return z != ContentView::toastLayer && !view.overlays()->overlay(z); });
@@ -240,7 +239,9 @@ namespace {
         view.setLibraryFraction(0.5);
         // Written once the drag rests, not on every pointer move.
         EXPECT_TRUE(QTest::qWaitFor(
-            [] { return UserDefaults::standard().real(settingskeys::editorLibraryFraction) == 0.5; },
+            [] {
+                return UserDefaults::standard().real(settingskeys::editorLibraryFraction) == 0.5;
+            },
             2000));
         model->resetPaneLayout();
         EXPECT_DOUBLE_EQ(view.libraryFraction(), 0.35);

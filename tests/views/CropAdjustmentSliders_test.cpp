@@ -50,10 +50,15 @@ namespace {
         };
         const Case cases[] = {
             { EditField::cropRotation, "12,5", "+0.0", 0 }, // a comma is no decimal point
-            { EditField::cropVertical, "\xEF\xBC\x8B" "7 %", "+7", 0.07 },
-            { EditField::cropRotation, "\xE2\x88\x92" "3\xC2\xB0", "-3.0", -3 },
-            { EditField::cropScale, "150.4", "150", 1.5 },
-            { EditField::cropScale, "99", "100", 1 },
+            { EditField::cropVertical,
+                "\xEF\xBC\x8B"
+                "7 %",
+                "+7", 0.07 },
+            { EditField::cropRotation,
+                "\xE2\x88\x92"
+                "3\xC2\xB0",
+                "-3.0", -3 },
+            { EditField::cropScale, "150.4", "150", 1.5 }, { EditField::cropScale, "99", "100", 1 },
             { EditField::cropScale, "1e20", "200", 2 },
             { EditField::cropHorizontal, "-0.6", "-1", -0.01 },
             { EditField::cropHorizontal, "0.4", "0", 0 },
@@ -62,8 +67,8 @@ namespace {
         for (const Case& c : cases) {
             const QString typed = QString::fromUtf8(c.typed);
             const QString shown = c.field == EditField::cropRotation ? crop().commitRotation(typed)
-                : c.field == EditField::cropScale                   ? crop().commitScale(typed)
-                                                                    : crop().commitPercentField(typed, c.field);
+                : c.field == EditField::cropScale                    ? crop().commitScale(typed)
+                                                  : crop().commitPercentField(typed, c.field);
             EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.typed;
             EXPECT_NEAR(editFieldValue(model->edit(id), c.field), c.stored, 1e-12) << c.typed;
         }

@@ -13,9 +13,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace norvane {
@@ -46,7 +46,8 @@ namespace {
         CropLiveSession::Engine engine()
         {
             CropLiveSession::Engine engine;
-            engine.render = [this](const Image&, const CropAdjustment& crop) -> std::optional<Image> {
+            engine.render
+                = [this](const Image&, const CropAdjustment& crop) -> std::optional<Image> {
                 {
                     std::unique_lock lock(mutex);
                     ++started;
@@ -65,11 +66,13 @@ namespace {
                 return frame;
             };
             engine.now = [this] {
-                return CropLiveSession::Clock::time_point(CropLiveSession::Clock::duration(clock.load()));
+                return CropLiveSession::Clock::time_point(
+                    CropLiveSession::Clock::duration(clock.load()));
             };
             engine.wait = [this](QObject* context, CropLiveSession::Clock::duration delay,
                               std::function<void()> step) {
-                clock.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count());
+                clock.fetch_add(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count());
                 ++waits;
                 QTimer::singleShot(0, context, std::move(step));
             };
@@ -106,7 +109,10 @@ namespace {
             std::lock_guard lock(mutex);
             return renders;
         }
-        double seconds() const { return std::chrono::duration<double>(std::chrono::nanoseconds(clock.load())).count(); }
+        double seconds() const
+        {
+            return std::chrono::duration<double>(std::chrono::nanoseconds(clock.load())).count();
+        }
 
         std::chrono::nanoseconds cost = 30ms;
         std::optional<double> failRotation;
@@ -256,9 +262,8 @@ namespace {
         EXPECT_FALSE(session.image().isNull());
         EXPECT_EQ(session.currentCrop(), cropWithRotation(4));
         session.update(cropWithRotation(6));
-        ASSERT_TRUE(runUntil([&] {
-            return renderer.cropShownBy(session.image()) == cropWithRotation(6);
-        }));
+        ASSERT_TRUE(
+            runUntil([&] { return renderer.cropShownBy(session.image()) == cropWithRotation(6); }));
     }
 
     TEST(CropLiveSession, FramesAreRenderedFromABaseReducedOnceToTheFrameLimit)

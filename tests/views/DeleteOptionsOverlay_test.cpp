@@ -75,8 +75,8 @@ namespace {
         // At least the two lines, 3 points apart, and never cut.
         const int lines = explanation->lineCount(explanation->width());
         EXPECT_GE(lines, 2);
-        EXPECT_GE(
-            explanation->height(), static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, FontWeight::regular, 3)));
+        EXPECT_GE(explanation->height(),
+            static_cast<int>(WrappingLabel::paragraphHeight(lines, 12, FontWeight::regular, 3)));
     }
 
     TEST_F(DeleteCardTest, OnlyTheCloseButtonEscapeAndTheBackdropCloseAndTargetsStay)

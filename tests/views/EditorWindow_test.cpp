@@ -6,14 +6,14 @@
 #include "WindowTestSupport.h"
 
 #include "Norvane/controls/AdjustmentRow.h"
+#include "Norvane/controls/HoldToCompareButton.h"
+#include "Norvane/controls/LabelButton.h"
 #include "Norvane/controls/OrangeSlider.h"
+#include "Norvane/editor/CropAdjustmentSliders.h"
+#include "Norvane/editor/CropLiveSession.h"
 #include "Norvane/editor/DragUndoGroup.h"
 #include "Norvane/editor/EditorPane.h"
 #include "Norvane/editor/HSLMixerEditor.h"
-#include "Norvane/controls/HoldToCompareButton.h"
-#include "Norvane/controls/LabelButton.h"
-#include "Norvane/editor/CropAdjustmentSliders.h"
-#include "Norvane/editor/CropLiveSession.h"
 #include "Norvane/editor/PreviewArea.h"
 
 #include <QDir>
@@ -169,7 +169,8 @@ namespace {
             for (const auto& [language, languageName] : languages) {
                 const QString variant = QString::fromUtf8(schemeName) + "-" + languageName;
                 SCOPED_TRACE(variant.toStdString());
-                UserDefaults::standard().set(settingskeys::language, std::string(rawValue(language)));
+                UserDefaults::standard().set(
+                    settingskeys::language, std::string(rawValue(language)));
                 UserDefaults::standard().set(
                     settingskeys::appearance, std::string(rawValue(appearance)));
                 makeWindowModel();

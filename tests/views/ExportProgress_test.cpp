@@ -208,8 +208,8 @@ namespace {
         start({}, endOf(5, 0, 1));
         ExportProgressHUD* card = hud();
         ASSERT_NE(card, nullptr);
-        for (const char* text : { "剩余约 1 小时 23 分", "About 59m 59s left", "剩余约 23 小时 59 分",
-                 "About 23h 59m left" }) {
+        for (const char* text : { "剩余约 1 小时 23 分", "About 59m 59s left",
+                 "剩余约 23 小时 59 分", "About 23h 59m left" }) {
             SCOPED_TRACE(text);
             card->etaLabel()->setText(QString::fromUtf8(text));
             settleEvents();

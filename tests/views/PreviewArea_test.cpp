@@ -32,7 +32,8 @@ namespace {
             { 0.52, -3, false, false, 0.5 },
         };
         for (const Case& c : cases) {
-            const std::optional<double> zoom = PreviewArea::wheelZoom(c.zoom, c.dy, c.precise, c.inverted);
+            const std::optional<double> zoom
+                = PreviewArea::wheelZoom(c.zoom, c.dy, c.precise, c.inverted);
             ASSERT_EQ(zoom.has_value(), c.result.has_value()) << c.dy;
             if (zoom) {
                 EXPECT_NEAR(*zoom, *c.result, 1e-12) << c.zoom << " " << c.dy;
@@ -77,7 +78,8 @@ namespace {
             QPointF(1000, 1000), QSizeF(600, 600), QSize(1200, 1200), 2.0);
         EXPECT_DOUBLE_EQ(limit.x(), 300);
         EXPECT_DOUBLE_EQ(limit.y(), 300);
-        EXPECT_EQ(PreviewImageLayer::clamped(QPointF(50, 50), QSizeF(600, 600), QSize(1200, 1200), 1.001),
+        EXPECT_EQ(
+            PreviewImageLayer::clamped(QPointF(50, 50), QSizeF(600, 600), QSize(1200, 1200), 1.001),
             QPointF());
 
         // Scale 2: a drag by the displayed width moves the offset by 2 (held at ±1).
@@ -218,8 +220,8 @@ namespace {
             { "settings", [this](bool on) { model->setShowSettings(on); } },
             { "alert",
                 [this](bool on) {
-                    model->setAlert(on ? std::optional<AppAlert>(AppAlert("t", "m"))
-                                       : std::nullopt);
+                    model->setAlert(
+                        on ? std::optional<AppAlert>(AppAlert("t", "m")) : std::nullopt);
                 } },
             { "delete", [this](bool on) { model->setShowDeleteOptions(on); } },
             { "brighten", [this](bool on) { model->setShowAutoBrightenConfirm(on); } },
@@ -252,7 +254,8 @@ namespace {
         EXPECT_NEAR(model->previewZoom(), 0.95, 1e-12) << "steps are not snapped";
         EXPECT_EQ(area().percentLabel()->text(), QStringLiteral("95%"));
 
-        for (auto [from, to] : { std::pair { 0.7, 1.0 }, std::pair { 1.2, 1.5 }, std::pair { 2.0, 1.0 } }) {
+        for (auto [from, to] :
+            { std::pair { 0.7, 1.0 }, std::pair { 1.2, 1.5 }, std::pair { 2.0, 1.0 } }) {
             model->setPreviewZoom(from);
             area().quickZoomButton()->click();
             EXPECT_DOUBLE_EQ(model->previewZoom(), to) << from;

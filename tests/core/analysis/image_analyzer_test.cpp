@@ -84,7 +84,8 @@ namespace {
     {
         // A phone's HDR JPEG: a bright photo, then a dark gain map listed in its MPF index.
         TempDir dir;
-        const std::string photo = readBytes(makeJpegWithLuminance(dir.file("p.jpg"), 0.8, 800, 600));
+        const std::string photo
+            = readBytes(makeJpegWithLuminance(dir.file("p.jpg"), 0.8, 800, 600));
         const std::string gainMap
             = readBytes(makeJpegWithLuminance(dir.file("g.jpg"), 0.02, 400, 300));
         const std::string path = dir.file("hdr.jpg");

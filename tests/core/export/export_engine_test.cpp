@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -90,7 +90,10 @@ protected:
     {
         ExportEngine::cacheClearer() = [this] { ++clears; };
     }
-    void TearDown() override { ExportEngine::cacheClearer() = [] { }; }
+    void TearDown() override
+    {
+        ExportEngine::cacheClearer() = [] {};
+    }
     std::atomic<int> clears { 0 };
 };
 
@@ -99,14 +102,14 @@ protected:
 TEST_F(ExportEngineTest, EmptyBatchReturnsAtOnceAndMirrorsACancelledControl)
 {
     JobRecorder recorder;
-    ExportReport report = ExportEngine::exportPhotos({}, ExportFormat::jpeg,
-        ExportQualityTier::standard, 4, nullptr, nullptr, recorder.job());
+    ExportReport report = ExportEngine::exportPhotos(
+        {}, ExportFormat::jpeg, ExportQualityTier::standard, 4, nullptr, nullptr, recorder.job());
     EXPECT_EQ(report, ExportReport {});
 
     ExportControl control;
     control.cancel();
-    report = ExportEngine::exportPhotos({}, ExportFormat::jpeg, ExportQualityTier::standard, 4,
-        &control, nullptr, recorder.job());
+    report = ExportEngine::exportPhotos(
+        {}, ExportFormat::jpeg, ExportQualityTier::standard, 4, &control, nullptr, recorder.job());
     EXPECT_TRUE(report.cancelled);
     EXPECT_EQ(report.processed, 0);
     EXPECT_EQ(clears.load(), 0);
@@ -121,8 +124,8 @@ TEST_F(ExportEngineTest, EveryJobRunsOnceAndProgressReportsEachCount)
 
     std::mutex progressMutex;
     std::multiset<int> reported;
-    ExportReport report = ExportEngine::exportPhotos(requests, ExportFormat::jpeg,
-        ExportQualityTier::standard, 4, nullptr,
+    ExportReport report = ExportEngine::exportPhotos(
+        requests, ExportFormat::jpeg, ExportQualityTier::standard, 4, nullptr,
         [&](int done, int total) {
             EXPECT_EQ(total, 100);
             std::lock_guard lock(progressMutex);
@@ -200,8 +203,9 @@ TEST_F(ExportEngineTest, PauseHoldsNewJobsAndCancelWhilePausedStopsTheBatch)
     std::atomic<int> progressCalls { 0 };
     ExportReport report;
     std::thread batch([&] {
-        report = ExportEngine::exportPhotos(makeRequests(20), ExportFormat::jpeg,
-            ExportQualityTier::standard, 2, &control, [&](int, int) { ++progressCalls; }, job);
+        report = ExportEngine::exportPhotos(
+            makeRequests(20), ExportFormat::jpeg, ExportQualityTier::standard, 2, &control,
+            [&](int, int) { ++progressCalls; }, job);
     });
     inFlight.waitForArrivals(2);
     control.pause();
@@ -223,8 +227,8 @@ TEST_F(ExportEngineTest, ProgressCallbackMayPauseAndResumeWithoutDeadlock)
 {
     JobRecorder recorder;
     ExportControl control;
-    ExportReport report = ExportEngine::exportPhotos(makeRequests(12), ExportFormat::jpeg,
-        ExportQualityTier::standard, 3, &control,
+    ExportReport report = ExportEngine::exportPhotos(
+        makeRequests(12), ExportFormat::jpeg, ExportQualityTier::standard, 3, &control,
         [&](int, int) {
             control.pause();
             control.resume();
@@ -239,9 +243,9 @@ TEST_F(ExportEngineTest, OneWorkerRunsTheJobsInOrderAndKeepsGoingPastFailures)
     auto requests = makeRequests(4);
     requests[1].source = "/src/bad.jpg";
     std::vector<int> reported;
-    ExportReport report = ExportEngine::exportPhotos(requests, ExportFormat::jpeg,
-        ExportQualityTier::standard, 1, nullptr, [&](int done, int) { reported.push_back(done); },
-        recorder.job());
+    ExportReport report = ExportEngine::exportPhotos(
+        requests, ExportFormat::jpeg, ExportQualityTier::standard, 1, nullptr,
+        [&](int done, int) { reported.push_back(done); }, recorder.job());
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].source, "/src/bad.jpg");
     EXPECT_EQ(report.successes, 3);
@@ -287,8 +291,8 @@ TEST(ExportEngineNames, PlacementNeverReplacesAFileThatAppearedAtTheReservedName
     files::writeFileAtomically(reserved, "theirs");
     files::writeFileAtomically(dir.file(".norvane-tmp.jpg"), "ours");
 
-    std::string placed = ExportEngine::placeWithoutReplacing(dir.file(".norvane-tmp.jpg"), reserved,
-        "IMG_1.CR2", ExportFormat::jpeg);
+    std::string placed = ExportEngine::placeWithoutReplacing(
+        dir.file(".norvane-tmp.jpg"), reserved, "IMG_1.CR2", ExportFormat::jpeg);
 
     EXPECT_EQ(placed, dir.file("IMG_1 2.jpg"));
     EXPECT_EQ(files::readFile(reserved), "theirs");
@@ -301,8 +305,8 @@ TEST(ExportEngineNames, DanglingLinkCountsAsTaken)
     test::TempDir dir;
     ASSERT_EQ(::symlink("/nonexistent/target", dir.file("a.jpg").c_str()), 0);
     EXPECT_TRUE(ExportEngine::existsOnDisk(dir.file("a.jpg")));
-    EXPECT_EQ(ExportEngine::uniqueURL("a.heic", dir.path(), ExportFormat::jpeg,
-                  ExportEngine::existsOnDisk),
+    EXPECT_EQ(ExportEngine::uniqueURL(
+                  "a.heic", dir.path(), ExportFormat::jpeg, ExportEngine::existsOnDisk),
         dir.path() + "/a 2.jpg");
 }
 
@@ -312,7 +316,7 @@ namespace {
 // starting a worker fails as it does under a thread or memory limit; exits 0 when every job ran.
 [[noreturn]] void exportWithoutRoomForThreads()
 {
-    ExportEngine::cacheClearer() = [] { };
+    ExportEngine::cacheClearer() = [] {};
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld", &pages) != 1)
@@ -328,8 +332,8 @@ namespace {
     auto job = [](const ExportRequest& request, ExportFormat, ExportQualityTier) {
         return request.outputPath;
     };
-    ExportReport report = ExportEngine::exportPhotos(makeRequests(6), ExportFormat::jpeg,
-        ExportQualityTier::standard, 6, nullptr, nullptr, job);
+    ExportReport report = ExportEngine::exportPhotos(
+        makeRequests(6), ExportFormat::jpeg, ExportQualityTier::standard, 6, nullptr, nullptr, job);
     std::_Exit(report.processed == 6 && report.successes == 6 ? 0 : 1);
 }
 
@@ -353,8 +357,8 @@ TEST(ExportEngineNames, PlacementOfABareNameStaysInTheCurrentFolder)
     files::writeFileAtomically("IMG.jpg", "theirs");
     files::writeFileAtomically(".tmp.jpg", "ours");
 
-    std::string placed = ExportEngine::placeWithoutReplacing(".tmp.jpg", "IMG.jpg", "IMG.heic",
-        ExportFormat::jpeg);
+    std::string placed = ExportEngine::placeWithoutReplacing(
+        ".tmp.jpg", "IMG.jpg", "IMG.heic", ExportFormat::jpeg);
 
     EXPECT_EQ(placed, "./IMG 2.jpg");
     EXPECT_EQ(files::readFile(dir.file("IMG 2.jpg")), "ours");

@@ -98,9 +98,9 @@ namespace {
             { 5001, 3001, 2400, 2, Sampling::s422 },
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " to " << c.target
-                                            << ", restart " << c.restartRows << ", sampling "
-                                            << int(c.sampling));
+            SCOPED_TRACE(testing::Message()
+                << c.width << " x " << c.height << " to " << c.target << ", restart "
+                << c.restartRows << ", sampling " << int(c.sampling));
             const std::string bytes = encodeJpeg(c.width, c.height, c.restartRows, c.sampling);
             std::vector<std::string> variants { bytes };
             if (c.restartRows)

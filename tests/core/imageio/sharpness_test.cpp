@@ -36,8 +36,8 @@ namespace {
 
     // One exact area reduction, in double precision: each output pixel is the mean of the
     // source area it covers.
-    std::vector<double> areaReduced(const std::vector<uint8_t>& source, int width, int height,
-        int outWidth, int outHeight)
+    std::vector<double> areaReduced(
+        const std::vector<uint8_t>& source, int width, int height, int outWidth, int outHeight)
     {
         auto weights = [](int from, int to) {
             std::vector<std::vector<std::pair<int, double>>> taps { size_t(to) };
@@ -45,7 +45,8 @@ namespace {
             for (int o = 0; o < to; ++o)
                 for (int i = int(o * ratio); i < std::min(from, int(std::ceil((o + 1) * ratio)));
                      ++i) {
-                    const double w = std::min((o + 1) * ratio, i + 1.0) - std::max(o * ratio, 1.0 * i);
+                    const double w
+                        = std::min((o + 1) * ratio, i + 1.0) - std::max(o * ratio, 1.0 * i);
                     if (w > 0)
                         taps[size_t(o)].push_back({ i, w / ratio });
                 }
@@ -91,8 +92,8 @@ namespace {
         return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
     }
 
-    std::string tiffBytes(const std::string& path, const std::vector<uint8_t>& rgba, int width,
-        int height)
+    std::string tiffBytes(
+        const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
     {
         TIFF* tif = TIFFOpen(path.c_str(), "w");
         if (!tif)
@@ -124,10 +125,8 @@ namespace {
         // Long sides just above a whole multiple of the target (a whole-factor shrink leaves a
         // near 1:1 rest, a partial last block) and a preview-sized reduction.
         const Case cases[] = {
-            { "png", 1210, 810, 300, 1 },
-            { "png", 1210, 2410, 600, 1 },
-            { "tiff", 1210, 810, 300, 1 },
-            { "tiff", 2410, 1610, 800, 0 },
+            { "png", 1210, 810, 300, 1 }, { "png", 1210, 2410, 600, 1 },
+            { "tiff", 1210, 810, 300, 1 }, { "tiff", 2410, 1610, 800, 0 },
             { "jpeg", 1210, 810, 300, 1 }, // 4/8
             { "jpeg", 2426, 1630, 300, 1 }, // 2/8
             { "jpeg", 1510, 1010, 90, 1 }, // 1/8
@@ -137,8 +136,8 @@ namespace {
         };
         TempDir dir;
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.format << " " << c.width << "x" << c.height
-                                            << " to " << c.maxPixelSize);
+            SCOPED_TRACE(testing::Message()
+                << c.format << " " << c.width << "x" << c.height << " to " << c.maxPixelSize);
             const double ratio = double(std::max(c.width, c.height)) / c.maxPixelSize;
             const std::vector<uint8_t> pixels = stripes(c.width, c.height, 3.3 * ratio);
             const Image full = Image::fromPixels(c.width, c.height, std::vector<uint8_t>(pixels));

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -83,7 +83,8 @@ TEST(FilesStat, ModificationTimeOutsideTheNanosecondRangeSaturates)
         auto info = files::stat(path);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->modifiedNs,
-            seconds > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min());
+            seconds > 0 ? std::numeric_limits<int64_t>::max()
+                        : std::numeric_limits<int64_t>::min());
     }
     if (checked == 0)
         GTEST_SKIP() << "the file system cannot store dates that far out";
