@@ -200,9 +200,13 @@ bool PresetLibrary::deletePreset(Uuid presetID)
 
 bool PresetLibrary::deleteFolder(Uuid folderID)
 {
-    return std::erase_if(folders, [&folderID](const PresetFolder& folder) {
-        return folder.id == folderID;
-    }) > 0;
+    // The first folder of the id only, as every other edit finds it: a merged file may hold two.
+    auto found = std::find_if(folders.begin(), folders.end(),
+        [&folderID](const PresetFolder& folder) { return folder.id == folderID; });
+    if (found == folders.end())
+        return false;
+    folders.erase(found);
+    return true;
 }
 
 } // namespace norvane

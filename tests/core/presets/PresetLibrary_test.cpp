@@ -197,6 +197,13 @@ namespace {
         EXPECT_EQ(library.folders[0].presets.size(), 24u);
         EXPECT_TRUE(library.deleteFolder(library.folders[0].id));
         EXPECT_EQ(folderNames(library), (std::vector<std::string> { "B", "C" }));
+
+        // A merged file may give two folders one id: like every other edit, a deletion takes the
+        // first only.
+        library.folders.push_back(library.folders[0]);
+        library.folders.back().name = "B again";
+        EXPECT_TRUE(library.deleteFolder(library.folders[0].id));
+        EXPECT_EQ(folderNames(library), (std::vector<std::string> { "C", "B again" }));
     }
 
 } // namespace
