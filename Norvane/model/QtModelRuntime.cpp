@@ -113,10 +113,19 @@ void QtModelRuntime::runInBackground(Lane lane, std::function<void()> function)
     ++m_unfinishedJobs;
     lock.unlock();
     auto job = [this, function = std::move(function)]() mutable { runJob(function, nullptr); };
-    if (lane == Lane::saving)
-        m_saving.add(std::move(job));
-    else
-        m_pool.start(std::move(job));
+    try {
+        if (lane == Lane::saving)
+            m_saving.add(std::move(job));
+        else
+            m_pool.start(std::move(job));
+    } catch (...) {
+        // No thread for it (the caller may report that): a job that never runs must not be
+        // waited for at the end.
+        std::lock_guard relock(m_jobsMutex);
+        if (--m_unfinishedJobs == 0)
+            m_jobsDone.notify_all();
+        throw;
+    }
 }
 
 void QtModelRuntime::reapFinishedThreadsLocked()

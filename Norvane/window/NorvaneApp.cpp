@@ -25,6 +25,7 @@ NorvaneApp::NorvaneApp(std::vector<std::string> arguments)
 
     AppEnvironment environment;
     environment.runtime = QtModelRuntime::create();
+    m_runtime = environment.runtime;
     // The one settings store of the process, for the model, its views and the services.
     environment.defaults = &UserDefaults::standard();
     environment.platform = std::make_shared<QtPlatformServices>(*environment.defaults);
@@ -54,6 +55,9 @@ NorvaneApp::~NorvaneApp()
     // The views withdrew what they asked for; the decodes under way end here, not during the
     // destruction of the statics they use.
     PhotoImageLoader::shared().waitUntilAllFinished();
+    // A decode that finished just then may have handed the runtime a last job.
+    m_runtime->waitForBackgroundJobs();
+    m_runtime.reset();
 }
 
 int NorvaneApp::main(int argc, char** argv)

@@ -9,6 +9,7 @@ namespace norvane {
 class AppModel;
 class MainWindow;
 class MemoryTrimmer;
+class ModelRuntime;
 
 /// The application: sets up Qt (Fusion style, the interface font, the palette of the stored
 /// appearance), owns the one AppModel for the life of the process with the Qt runtime and
@@ -30,6 +31,9 @@ public:
     static int main(int argc, char** argv);
 
 private:
+    /// Kept past the model, so that the last job, even one a decode started after the model
+    /// went, ends before the runtime does, and the runtime ends on this thread.
+    std::shared_ptr<ModelRuntime> m_runtime;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MemoryTrimmer> m_trimmer;

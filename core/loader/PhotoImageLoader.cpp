@@ -251,6 +251,10 @@ PhotoImageLoader::PhotoImageLoader(
         m_diskCacheDirectory = files::standardizedPath(*diskCacheDirectory);
         createFolderQuietly(*m_diskCacheDirectory);
     }
+    // The workers hash cache keys, so the digest library keeps state for each of them until the
+    // thread ends. Started here, its own exit handler is set before the one of a loader made as
+    // a static, and so runs after it: the workers end while that state can still be released.
+    Sha256::digest({});
 }
 
 PhotoImageLoader::~PhotoImageLoader()

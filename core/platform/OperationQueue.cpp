@@ -66,8 +66,16 @@ std::shared_ptr<Operation> OperationQueue::add(std::function<void(const Operatio
         return operation;
     }
     m_pending.push_back(operation);
-    if (m_pending.size() > m_idleWorkers && m_workers.size() < m_maxConcurrency)
-        m_workers.emplace_back([this] { workerLoop(); });
+    if (m_pending.size() > m_idleWorkers && m_workers.size() < m_maxConcurrency) {
+        try {
+            m_workers.emplace_back([this] { workerLoop(); });
+        } catch (...) {
+            // Not queued after all: the caller learns it from the throw, and no worker that
+            // exists runs it later behind its back.
+            m_pending.pop_back();
+            throw;
+        }
+    }
     m_wake.notify_one();
     lock.unlock();
     return operation;

@@ -44,6 +44,8 @@ public:
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
+    /// Queues the work. Throws std::system_error, and queues nothing, when it needs a new worker
+    /// and no thread can be made.
     std::shared_ptr<Operation> add(std::function<void(const Operation&)> work);
     std::shared_ptr<Operation> add(std::function<void()> work);
     void cancelAll();

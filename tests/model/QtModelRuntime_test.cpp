@@ -3,6 +3,7 @@
 #include "Norvane/model/QtModelRuntime.h"
 
 #include "Fixtures.h"
+#include "WithoutNewThreads.h"
 #include "scan/PhotoScanner.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -133,6 +135,26 @@ namespace {
             owner.reset();
             EXPECT_EQ(ended->load(), jobs) << "lane " << static_cast<int>(lane);
         }
+    }
+
+    TEST_F(QtModelRuntimeTest, aJobThatFindsNoThreadIsNotWaitedFor)
+    {
+        // The saving lane reports a job it has no thread for by throwing; the end of the runtime
+        // must not wait for that job.
+        const int answer = test::withoutNewThreads([] {
+            std::shared_ptr<QtModelRuntime> owner = QtModelRuntime::create();
+            try {
+                owner->runInBackground(ModelRuntime::Lane::saving, [] {});
+                return 1;
+            } catch (const std::system_error&) {
+            }
+            owner->waitForBackgroundJobs();
+            owner.reset();
+            return 0;
+        });
+        if (answer == test::cannotForbidThreads)
+            GTEST_SKIP() << "this machine cannot forbid a process new threads";
+        EXPECT_EQ(answer, 0);
     }
 
     TEST_F(QtModelRuntimeTest, aJobHoldingTheLastOwnerLeavesTheDestructionToTheMainThread)

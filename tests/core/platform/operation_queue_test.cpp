@@ -1,5 +1,7 @@
 #include "platform/OperationQueue.h"
 
+#include "WithoutNewThreads.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,6 +9,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 using namespace norvane;
@@ -172,6 +175,26 @@ TEST(OperationQueueDeathTest, ReleasedByItsOwnOperationStopsTheProcess)
             std::this_thread::sleep_for(std::chrono::seconds(20));
         },
         "test.self: the queue was destroyed by its own operation");
+}
+
+TEST(OperationQueue, WorkThatFindsNoThreadIsNotQueued)
+{
+    // Thrown and not queued: a worker made later must not run it behind the caller's back, and
+    // waiting for the queue must not wait for it.
+    const int answer = test::withoutNewThreads([] {
+        OperationQueue queue("test.nothread", 2);
+        bool ran = false;
+        try {
+            queue.add([&] { ran = true; });
+            return 1;
+        } catch (const std::system_error&) {
+        }
+        queue.waitUntilAllFinished();
+        return ran ? 2 : 0;
+    });
+    if (answer == test::cannotForbidThreads)
+        GTEST_SKIP() << "this machine cannot forbid a process new threads";
+    EXPECT_EQ(answer, 0);
 }
 
 TEST(OperationQueue, NamesItsThreadsAndSurvivesThrowingWork)
