@@ -31,7 +31,8 @@ inline int withoutNewThreads(const std::function<int()>& check)
         if (::setrlimit(RLIMIT_NPROC, &one) != 0)
             ::_exit(cannotForbidThreads);
         pthread_t probe;
-        if (::pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr)
+        if (::pthread_create(
+                &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr)
             == 0) {
             ::pthread_join(probe, nullptr);
             ::_exit(cannotForbidThreads);
