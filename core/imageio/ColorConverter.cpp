@@ -140,8 +140,11 @@ namespace {
             return "icc:" + d.iccProfile;
         std::string key
             = "nclx:" + std::to_string(d.primariesCode) + ":" + std::to_string(d.transferCode);
-        for (float v : d.primaries)
-            key += ":" + numbers::formatShortest(v);
+        for (float v : d.primaries) {
+            // Appended apart: "literal" + a temporary string trips gcc 12's -Wrestrict at -O3.
+            key += ':';
+            key += numbers::formatShortest(v);
+        }
         return key;
     }
 

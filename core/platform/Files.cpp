@@ -145,7 +145,11 @@ namespace {
     /// so long names are cut.
     std::string temporaryPrefix(const std::string& path)
     {
-        return "." + lastPathComponent(path).substr(0, 200) + ".tmp-";
+        // Appended apart: "literal" + a temporary string trips gcc 12's -Wrestrict at -O3.
+        std::string prefix = ".";
+        prefix += lastPathComponent(path).substr(0, 200);
+        prefix += ".tmp-";
+        return prefix;
     }
 
     /// A new temporary file beside `path`, named ".NAME.tmp-<pid>-XXXXXXXXXX": the process id

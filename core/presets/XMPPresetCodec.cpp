@@ -316,7 +316,8 @@ namespace {
 
     std::string signedInt(int64_t value)
     {
-        return value > 0 ? "+" + integerText(value) : integerText(value);
+        // Appended apart: "literal" + a temporary string trips gcc 12's -Wrestrict at -O3.
+        return value > 0 ? std::string("+").append(integerText(value)) : integerText(value);
     }
 
     // ---- Parsing -----------------------------------------------------------------------------
