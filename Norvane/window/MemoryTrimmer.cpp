@@ -2,9 +2,7 @@
 
 #include "Norvane/model/AppModel.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "platform/MemoryTrim.h"
 
 #include <thread>
 
@@ -66,10 +64,8 @@ void MemoryTrimmer::trimInBackground()
 
 void MemoryTrimmer::trimNow()
 {
-#if defined(__GLIBC__)
     // Every arena's free pages, not only the top of the main heap.
-    ::malloc_trim(0);
-#endif
+    memory::returnFreedPages();
 }
 
 } // namespace norvane

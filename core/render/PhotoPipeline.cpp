@@ -2,10 +2,10 @@
 
 #include "imageio/Raster.h"
 #include "platform/CpuFeatures.h"
+#include "platform/MemoryTrim.h"
 #include "render/RenderKernels.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -291,7 +291,7 @@ void clearRenderCaches()
     CompiledColors::shared().clear();
     FramePool::shared().releaseKept();
     imageio::PixelMemoryReuse::releaseKept();
-    malloc_trim(0);
+    memory::returnFreedPages();
 }
 
 } // namespace norvane::PhotoPipeline
