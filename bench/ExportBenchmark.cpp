@@ -9,6 +9,7 @@
 #include "export/ExportEngine.h"
 #include "imageio/ImageDestination.h"
 #include "imageio/ImageSource.h"
+#include "platform/CpuFeatures.h"
 #include "platform/Files.h"
 #include "render/PhotoPipeline.h"
 #include "scan/PhotoScanner.h"
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -109,10 +109,7 @@ const Input& input()
 // The application's choice: processors − 1, capped by installed memory (2, 4, 6 or 8).
 int applicationWorkerCount()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return norvane::bench::applicationWorkersOf(processors);
+    return norvane::bench::applicationWorkersOf(norvane::CpuFeatures::availableProcessors());
 }
 
 double runFloor(const std::vector<std::string>& files, int workers)

@@ -11,6 +11,7 @@
 #include "Norvane/window/PhotoGridLayout.h"
 
 #include "loader/PhotoImageLoader.h"
+#include "platform/CpuFeatures.h"
 #include "platform/Files.h"
 #include "platform/UserDefaults.h"
 #include "scan/PhotoScanner.h"
@@ -99,7 +100,7 @@ namespace {
         return photos;
     }
 
-    std::size_t processors() { return PhotoImageLoader::availableProcessors(); }
+    std::size_t processors() { return std::size_t(CpuFeatures::availableProcessors()); }
 
     // ---- Processes ------------------------------------------------------------------------------
 

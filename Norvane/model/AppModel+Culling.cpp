@@ -168,8 +168,7 @@ void AppModel::setStatus(PhotoStatus status)
     for (const std::string& id : targets) {
         PhotoEdit marked = edit(id);
         marked.status = status;
-        changed = m_ledger.set(id, marked.hasAnyChange() ? std::optional(marked) : std::nullopt)
-            || changed;
+        changed = m_ledger.set(id, EditLedger::entryOf(marked)) || changed;
     }
     if (changed)
         emit editsChanged();

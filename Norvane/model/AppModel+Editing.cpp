@@ -41,8 +41,7 @@ void AppModel::updateEdit(
         edit.crop.offsetX = 0;
         edit.crop.offsetY = 0;
     }
-    const bool changed
-        = m_ledger.set(photoID, edit.hasAnyChange() ? std::optional(edit) : std::nullopt);
+    const bool changed = m_ledger.set(photoID, EditLedger::entryOf(edit));
     if (changed)
         emit editChanged(photoID);
 
@@ -75,7 +74,7 @@ void AppModel::applyToEdits(
             continue;
         // Stored directly, not through updateEdit: a crop lands exactly as given. A target
         // that ends neutral and undecided leaves the catalog.
-        updates.emplace_back(id, updated.hasAnyChange() ? std::optional(updated) : std::nullopt);
+        updates.emplace_back(id, EditLedger::entryOf(updated));
     }
     if (updates.empty())
         return;

@@ -75,13 +75,8 @@ public:
     static constexpr double offsetResetScale = 1.0001;
     /// Images the luminance analysis decodes at once.
     static constexpr std::size_t analysisConcurrency = LuminanceAnalysis::concurrency;
-    /// Measured values published together.
-    static constexpr std::size_t analysisBatchSize = LuminanceAnalysis::batchSize;
     /// The longer side of the editor preview.
     static constexpr int previewMaxPixelSize = PreviewRenderer::maxPixelSize;
-    /// The shortest time between the starts of two preview frames (60 per second).
-    static constexpr std::chrono::microseconds previewFrameInterval
-        = PreviewRenderer::frameInterval;
 
     /// Loads the stores and the settings, then opens the start folder: the one named by the
     /// arguments, else (when reopening is on) the last one, else the folder chooser's last one.
@@ -144,9 +139,9 @@ public:
     int64_t analysisTotal() const { return m_luminanceAnalysis.progress().total; }
 
     /// Measures every photo without a value in the background (two at a time), publishing the
-    /// values and the progress in steps of analysisBatchSize; the cache file is written when the
-    /// run ends. Does nothing while analysing or exporting or without photos; a toast when every
-    /// photo is measured already.
+    /// values and the progress in steps of LuminanceAnalysis::batchSize; the cache file is written
+    /// when the run ends. Does nothing while analysing or exporting or without photos; a toast when
+    /// every photo is measured already.
     void analyzeLuminance();
     /// The photos auto-brighten would change, in list order: measured and dark, not rejected,
     /// no exposure set, a positive suggestion.

@@ -30,6 +30,12 @@ public:
 
     /// Gives the photo this entry (a value) or none; false when it held that already.
     bool set(const std::string& photoID, std::optional<PhotoEdit> edit);
+    /// The entry an edit is stored as: none for a neutral, undecided one, which leaves the
+    /// catalog.
+    static std::optional<PhotoEdit> entryOf(const PhotoEdit& edit)
+    {
+        return edit.hasAnyChange() ? std::optional(edit) : std::nullopt;
+    }
     /// False when the ids are those already.
     bool setHiddenPhotoIDs(std::unordered_set<std::string> photoIDs);
 

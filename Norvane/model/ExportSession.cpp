@@ -30,8 +30,6 @@ uint64_t ExportSession::begin(int64_t total, const std::string& destination, Exp
     if (m_control)
         m_control->cancel();
     m_control = std::make_shared<ExportControl>();
-    m_isExporting = true;
-    m_isPaused = false;
     m_isCancelling = false;
     m_phase = ExportPhase::running;
     m_done = 0;
@@ -55,7 +53,7 @@ uint64_t ExportSession::begin(int64_t total, const std::string& destination, Exp
 
 void ExportSession::reportProgress(uint64_t generation, int done, int total, Date now)
 {
-    if (!isCurrent(generation) || !m_isExporting)
+    if (!isCurrent(generation) || !isExporting())
         return;
     m_done = std::max(m_done, static_cast<int64_t>(done));
     m_elapsed = elapsedAt(now);
@@ -72,8 +70,6 @@ void ExportSession::finish(uint64_t generation, const ExportReport& report, Date
     if (!isCurrent(generation))
         return;
     m_elapsed = elapsedAt(now);
-    m_isExporting = false;
-    m_isPaused = false;
     m_isCancelling = false;
     m_showsCancelConfirm = false;
     m_resumeAfterCancelPrompt = false;
@@ -92,7 +88,7 @@ void ExportSession::finish(uint64_t generation, const ExportReport& report, Date
 
 void ExportSession::closeSummary()
 {
-    if (m_isExporting)
+    if (isExporting())
         return;
     m_phase = ExportPhase::idle;
     m_startedAt.reset();
@@ -102,10 +98,9 @@ void ExportSession::closeSummary()
 
 void ExportSession::pause(Date now)
 {
-    if (!m_isExporting || m_isPaused || m_isCancelling)
+    if (!isExporting() || isPaused() || m_isCancelling)
         return;
     m_pausedAt = now;
-    m_isPaused = true;
     m_phase = ExportPhase::paused;
     if (m_control)
         m_control->pause();
@@ -114,13 +109,12 @@ void ExportSession::pause(Date now)
 
 void ExportSession::resume(Date now)
 {
-    if (!m_isExporting || !m_isPaused || m_isCancelling)
+    if (!isExporting() || !isPaused() || m_isCancelling)
         return;
     if (m_pausedAt) {
         m_pausedSeconds += std::max(0.0, secondsBetween(*m_pausedAt, now));
         m_pausedAt.reset();
     }
-    m_isPaused = false;
     m_phase = ExportPhase::running;
     if (m_control)
         m_control->resume();
@@ -129,10 +123,10 @@ void ExportSession::resume(Date now)
 
 void ExportSession::requestCancel(Date now)
 {
-    if (!m_isExporting || m_isCancelling || m_showsCancelConfirm)
+    if (!isExporting() || m_isCancelling || m_showsCancelConfirm)
         return;
     // The export stands still while the user decides.
-    m_resumeAfterCancelPrompt = !m_isPaused;
+    m_resumeAfterCancelPrompt = !isPaused();
     if (m_resumeAfterCancelPrompt)
         pause(now);
     m_showsCancelConfirm = true;
@@ -150,7 +144,7 @@ void ExportSession::declineCancel(Date now)
 void ExportSession::confirmCancel()
 {
     m_showsCancelConfirm = false;
-    if (!m_isExporting)
+    if (!isExporting())
         return;
     m_resumeAfterCancelPrompt = false;
     m_isCancelling = true;

@@ -23,9 +23,10 @@ namespace norvane {
 /// Plain value; main thread only (its owner's). The control it hands out is thread-safe.
 class ExportSession {
 public:
-    bool isExporting() const { return m_isExporting; }
+    /// Running or paused: from the start until the engine has reported its end.
+    bool isExporting() const { return m_phase == ExportPhase::running || isPaused(); }
     ExportPhase phase() const { return m_phase; }
-    bool isPaused() const { return m_isPaused; }
+    bool isPaused() const { return m_phase == ExportPhase::paused; }
     bool isCancelling() const { return m_isCancelling; }
     bool showsCancelConfirm() const { return m_showsCancelConfirm; }
     /// Photos processed, succeeded or failed; never goes back during an export.
@@ -78,9 +79,7 @@ public:
     void cancelWorkers();
 
 private:
-    bool m_isExporting = false;
     ExportPhase m_phase = ExportPhase::idle;
-    bool m_isPaused = false;
     bool m_isCancelling = false;
     bool m_showsCancelConfirm = false;
     bool m_resumeAfterCancelPrompt = false;

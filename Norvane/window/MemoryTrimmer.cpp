@@ -51,7 +51,8 @@ void MemoryTrimmer::trimInBackground()
         // Tens of milliseconds for a few hundred megabytes: not on the main thread.
         m_worker = std::thread([this] {
             const auto begin = std::chrono::steady_clock::now();
-            trimNow();
+            // Every arena's free pages, not only the top of the main heap.
+            memory::returnFreedPages();
             m_lastSeconds
                 = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             ++m_trims;
@@ -60,12 +61,6 @@ void MemoryTrimmer::trimInBackground()
     } catch (...) {
         m_running = false; // no thread to be had: the memory stays until the next trim
     }
-}
-
-void MemoryTrimmer::trimNow()
-{
-    // Every arena's free pages, not only the top of the main heap.
-    memory::returnFreedPages();
 }
 
 } // namespace norvane

@@ -34,8 +34,6 @@ public:
 
     /// (Re)starts the quiet time.
     void poke();
-    /// Gives every heap's free pages back now, on the calling thread.
-    static void trimNow();
 
     /// Waits for a trim under way.
     ~MemoryTrimmer() override;

@@ -2,6 +2,7 @@
 
 #include "imageio/ImageDestination.h"
 #include "imageio/ImageSource.h"
+#include "platform/CpuFeatures.h"
 #include "platform/Files.h"
 #include "platform/OperationQueue.h"
 #include "platform/Sha256.h"
@@ -19,7 +20,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace norvane {
@@ -212,21 +212,8 @@ PhotoImageLoader& PhotoImageLoader::shared()
     return instance;
 }
 
-std::size_t PhotoImageLoader::availableProcessors()
-{
-    // The affinity mask, not the machine's count: a process confined to some cores (a container,
-    // taskset) must not start more decoders than it can run.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        if (const int count = CPU_COUNT(&set); count > 0)
-            return std::size_t(count);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 const std::size_t PhotoImageLoader::thumbnailConcurrency
-    = thumbnailConcurrencyFor(availableProcessors());
+    = thumbnailConcurrencyFor(std::size_t(CpuFeatures::availableProcessors()));
 
 std::optional<std::string> PhotoImageLoader::defaultDiskCacheDirectory()
 {

@@ -83,8 +83,6 @@ public:
     {
         return std::max<std::size_t>(3, processors > 0 ? processors - 1 : 0);
     }
-    /// The processors this process may run on (its CPU affinity), at least 1.
-    static std::size_t availableProcessors();
     /// The width of every loader's thumbnail queue, fixed when the process starts.
     static const std::size_t thumbnailConcurrency;
     /// Previews are decoded one at a time: each is large, and only the newest one is wanted.

@@ -1,8 +1,12 @@
 #include "platform/CpuFeatures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <sched.h>
 
 namespace norvane {
 
@@ -69,6 +73,17 @@ bool CpuFeatures::simdEnabled() { return simdSwitch().load(std::memory_order_rel
 void CpuFeatures::setSimdEnabled(bool enabled)
 {
     simdSwitch().store(enabled, std::memory_order_relaxed);
+}
+
+int CpuFeatures::availableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (const int count = CPU_COUNT(&set); count > 0)
+            return count;
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace norvane

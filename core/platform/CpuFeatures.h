@@ -32,6 +32,11 @@ public:
     static bool simdEnabled();
     /// Turns every vector path on (where the processor has it) or off, for the whole process.
     static void setSimdEnabled(bool enabled);
+
+    /// The processors this process may run on (its CPU affinity, not the machine's count: a
+    /// process confined to some cores, by a container or taskset, must not start more workers
+    /// than it can run), at least 1.
+    static int availableProcessors();
 };
 
 } // namespace norvane

@@ -1,9 +1,10 @@
 #include "render/RenderThreadPool.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <sched.h>
 
 namespace norvane {
 
@@ -18,27 +19,11 @@ struct RenderThreadPool::Batch {
     std::exception_ptr error;
 };
 
-namespace {
-
-    int availableProcessors()
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-            const int count = CPU_COUNT(&set);
-            if (count > 0)
-                return count;
-        }
-        return std::max(1u, std::thread::hardware_concurrency());
-    }
-
-} // namespace
-
 RenderThreadPool& RenderThreadPool::shared()
 {
     // Destroyed with the other statics at exit: every thread that renders belongs to an owner
     // that has joined it by then, so the workers are parked and only need waking.
-    static RenderThreadPool pool(std::min(availableProcessors(), 64) - 1);
+    static RenderThreadPool pool(std::min(CpuFeatures::availableProcessors(), 64) - 1);
     return pool;
 }
 

@@ -1,5 +1,6 @@
 #include "LoaderTestSupport.h"
 #include "TempDir.h"
+#include "platform/CpuFeatures.h"
 #include "store/AppIdentity.h"
 
 #include <atomic>
@@ -94,7 +95,8 @@ namespace {
         for (auto [processors, width] : table)
             EXPECT_EQ(PhotoImageLoader::thumbnailConcurrencyFor(processors), width) << processors;
         EXPECT_EQ(PhotoImageLoader::thumbnailConcurrency,
-            PhotoImageLoader::thumbnailConcurrencyFor(PhotoImageLoader::availableProcessors()));
+            PhotoImageLoader::thumbnailConcurrencyFor(
+                std::size_t(CpuFeatures::availableProcessors())));
 
         // The width is reached: one more decode than the processors allow waits for a free
         // worker, and previews keep a worker of their own.
