@@ -206,8 +206,10 @@ int runExportComparison(const ExportComparisonInput& input)
     // The time the workers spend waiting for their files to reach the disk, which the floor
     // (encoding in memory) never pays.
     static std::atomic<int64_t> syncNanoseconds { 0 };
-    const auto plainSync = ExportEncoder::syncCall();
-    ExportEncoder::syncCall() = [plainSync](int fd) {
+    static int (*plainSync)(int) = nullptr;
+    const files::DurabilityCalls plainCalls = files::durabilityCalls();
+    plainSync = plainCalls.fsync;
+    files::durabilityCalls().fsync = [](int fd) {
         const auto begin = Clock::now();
         const int result = plainSync(fd);
         syncNanoseconds
@@ -252,7 +254,7 @@ int runExportComparison(const ExportComparisonInput& input)
         }
     }
 
-    ExportEncoder::syncCall() = plainSync;
+    files::durabilityCalls() = plainCalls;
     const std::vector<int> encodes = fullSizeEncodes(input, input.applicationWorkers);
     int encodeTotal = 0, once = 0;
     for (int count : encodes) {

@@ -82,7 +82,7 @@ namespace {
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
-        ExportEncoder::syncCall()(fd);
+        files::durabilityCalls().fsync(fd);
         ::close(fd);
     }
 
@@ -125,7 +125,7 @@ namespace {
                 }
                 bytes.remove_prefix(static_cast<std::size_t>(n));
             }
-            if (ExportEncoder::syncCall()(m_fd) != 0)
+            if (files::durabilityCalls().fsync(m_fd) != 0)
                 return errno;
             int fd = m_fd;
             m_fd = -1;
@@ -276,12 +276,6 @@ namespace {
     }
 
 } // namespace
-
-std::function<int(int)>& ExportEncoder::syncCall()
-{
-    static std::function<int(int)> call = [](int fd) { return ::fsync(fd); };
-    return call;
-}
 
 int64_t ExportEncoder::memoryNeeded(const std::string& source, ExportFormat format)
 {

@@ -154,11 +154,6 @@ public:
     static std::string writeEncodedData(const std::string& bytes, const std::string& destination,
         const Placement& placement = Placement::replacing());
 
-    /// fsync(2) as the writers call it: on the finished temporary file before it is moved into
-    /// place, then on its folder once it is there. Replaceable so that tests can see that order;
-    /// set it only while no export runs.
-    static std::function<int(int fd)>& syncCall();
-
 private:
     int64_t targetFor(const Image& image, ExportQualityTier tier) const;
 

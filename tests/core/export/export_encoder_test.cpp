@@ -693,25 +693,37 @@ TEST(ExportEncoderErrors, JpegWiderOrTallerThanTheFormatHoldsSaysSo)
 
 // Every fsync the writers make, with what it was made on and whether the destination was in place
 // at that moment: fsync(temporary) → rename → fsync(folder).
+namespace {
+
+struct RecordedSync {
+    std::string path;
+    bool directory;
+    bool destinationPresent;
+};
+std::vector<RecordedSync> recordedSyncs;
+std::string syncedDestination;
+int (*realFsync)(int) = nullptr;
+
+int recordingFsync(int fd)
+{
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    recordedSyncs.push_back({ path.string(), std::filesystem::is_directory(path, ec),
+        ExportEngine::existsOnDisk(syncedDestination) });
+    return realFsync(fd);
+}
+
+} // namespace
+
 TEST(ExportEncoderFiles, TemporaryIsSyncedBeforeItIsPlacedAndTheFolderAfter)
 {
     test::TempDir dir;
     const std::string source = test::makeJpeg(dir.file("in/IMG_1.jpg"));
-    struct Sync {
-        std::string path;
-        bool directory;
-        bool destinationPresent;
-    };
-    std::vector<Sync> syncs;
-    std::string destination;
-    const auto original = ExportEncoder::syncCall();
-    ExportEncoder::syncCall() = [&](int fd) {
-        std::error_code ec;
-        const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-        syncs.push_back({ path.string(), std::filesystem::is_directory(path, ec),
-            ExportEngine::existsOnDisk(destination) });
-        return original(fd);
-    };
+    std::vector<RecordedSync>& syncs = recordedSyncs;
+    std::string& destination = syncedDestination;
+    const files::DurabilityCalls original = files::durabilityCalls();
+    realFsync = original.fsync;
+    files::durabilityCalls().fsync = &recordingFsync;
     struct Case {
         ExportFormat format;
         PhotoEdit edit;
@@ -744,7 +756,7 @@ TEST(ExportEncoderFiles, TemporaryIsSyncedBeforeItIsPlacedAndTheFolderAfter)
         EXPECT_EQ(syncs[1].path, folder) << n;
         EXPECT_TRUE(syncs[1].destinationPresent) << n;
     }
-    ExportEncoder::syncCall() = original;
+    files::durabilityCalls() = original;
 }
 
 // Grain is averaged away in the reduced proxy, so its estimate overshoots at full size; the row
