@@ -559,7 +559,8 @@ void AdjustmentControls::refreshFromModel()
     m_actions[1]->setEnabled(edit.hasAdjustments());
     m_actions[2]->setEnabled(true);
     m_actions[3]->setEnabled(m_model->copiedEdit().has_value());
-    m_actions[4]->setEnabled(m_model->count(PhotoFilter::picked) > 0);
+    // Every slider tick comes here: the first picked photo answers, not a count of them all.
+    m_actions[4]->setEnabled(m_model->hasAny(PhotoFilter::picked));
 }
 
 void AdjustmentControls::paintEvent(QPaintEvent*)

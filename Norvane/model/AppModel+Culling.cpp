@@ -58,6 +58,12 @@ int64_t AppModel::count(PhotoFilter filter) const
         [this, filter](const PhotoItem& photo) { return passesFilter(photo, filter); });
 }
 
+bool AppModel::hasAny(PhotoFilter filter) const
+{
+    return std::any_of(m_photos.begin(), m_photos.end(),
+        [this, filter](const PhotoItem& photo) { return passesFilter(photo, filter); });
+}
+
 std::vector<PhotoItem> AppModel::filteredPhotos() const
 {
     std::vector<PhotoItem> visible;

@@ -342,6 +342,8 @@ public:
     PhotoEdit edit(const std::string& photoID) const;
     /// How many photos of the folder pass a filter.
     int64_t count(PhotoFilter filter) const;
+    /// Whether any photo of the folder passes a filter; stops at the first.
+    bool hasAny(PhotoFilter filter) const;
     std::optional<PhotoItem> selectedPhoto() const;
     /// 1-based position of the current photo in photos(); 0 when there is none.
     int64_t selectedPhotoIndex() const;
